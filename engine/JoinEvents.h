@@ -14,10 +14,12 @@ enum JoinLogKind : int
     LOG_ERROR = 2,
 };
 
-// The engine's own messages to the window, beside WM_JOIN_PROGRESS (1124),
-// WM_JOIN_LOG (1125) and WM_JOIN_DONE (1129) of AppEvents.h.
+// The messages of a join to the window that shows it.
 enum JoinEngineMessage : int
 {
+    WM_JOIN_PROGRESS = 1124,        // JoinProgressEvent: task and run percentages
+    WM_JOIN_LOG = 1125,             // JoinTextEvent: a log line; wParam = JoinLogKind
+    WM_JOIN_DONE = 1129,            // AppEvent: the last task has been joined
     WM_JOIN_SET_TITLE = 1130,       // JoinTextEvent: the window title
     WM_JOIN_SET_SOURCE = 1131,      // JoinTextEvent: the Source field
     WM_JOIN_SET_DESTINATION = 1132, // JoinTextEvent: the Destination field

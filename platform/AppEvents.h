@@ -9,18 +9,14 @@
 #include <memory>
 #include <utility>
 
-// Message numbers of the system. 1125 has two meanings, told apart by the
-// receiver (the progress window or the main window).
+// Messages to the main window that the window layer will send: a new row
+// for a found file, and a drop of files. The join messages live with the
+// engine (JoinEvents.h), the list's with the file list (ReportMessages.h).
+// WM_APPEND_ROW shares 1125 with WM_JOIN_LOG; the receiver tells them apart.
 enum AppMessage : int
 {
-    WM_JOIN_PROGRESS = 1124,
-    WM_JOIN_LOG = 1125,
     WM_APPEND_ROW = 1125,
     WM_FILES_DROPPED = 1126,
-    WM_JOIN_DONE = 1129,
-    WM_LIST_CHECKED = 0xA710,
-    WM_LIST_SORTED = 0xA711,
-    WM_LIST_CELL_EDITED = 0xA712,
 };
 
 inline QEvent::Type AppEventType(int message)

@@ -95,12 +95,12 @@ private slots:
     {
         Receiver receiver;
         std::thread poster([&] {
-            PostAppEvent(&receiver, new PayloadEvent<QString>(WM_JOIN_LOG, QStringLiteral("a line"), 7, -2));
+            PostAppEvent(&receiver, new PayloadEvent<QString>(WM_APPEND_ROW, QStringLiteral("a line"), 7, -2));
         });
         poster.join();
         QCOMPARE(receiver.message, 0);
         QCoreApplication::sendPostedEvents(&receiver);
-        QCOMPARE(receiver.message, int(WM_JOIN_LOG));
+        QCOMPARE(receiver.message, int(WM_APPEND_ROW));
         QCOMPARE(receiver.wParam, qintptr(7));
         QCOMPARE(receiver.lParam, qintptr(-2));
         QCOMPARE(receiver.text, QStringLiteral("a line"));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ReportLayoutBlocks.h"
+#include "ReportMessages.h"
 #include "ReportTypes.h"
 
 #include <QIcon>

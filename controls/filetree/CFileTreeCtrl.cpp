@@ -5,6 +5,7 @@
 #include "FileTreeAsync.h"
 #include "FileTreeDelegate.h"
 #include "KnownFolders.h"
+#include "UpdatesOff.h"
 #include "WaitCursor.h"
 
 #include <QApplication>
@@ -85,23 +86,6 @@ int SortRank(const CFileTreeCtrlItemInfo& info)
         return 4;
     }
 }
-
-// Redrawing off for a scope, restored to what it was.
-class UpdatesOff
-{
-public:
-    explicit UpdatesOff(QWidget* widget) : m_widget(widget), m_bWasOn(widget->updatesEnabled())
-    {
-        m_widget->setUpdatesEnabled(false);
-    }
-    ~UpdatesOff() { m_widget->setUpdatesEnabled(m_bWasOn); }
-    UpdatesOff(const UpdatesOff&) = delete;
-    UpdatesOff& operator=(const UpdatesOff&) = delete;
-
-private:
-    QWidget* m_widget;
-    bool m_bWasOn;
-};
 
 } // namespace
 
