@@ -232,8 +232,10 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QStringLiteral("Name\tPath\tType\tTag\tArtist\tAlbum Artist\tAlbum\tTrack\tTitle\tGenre\t"
-                                          "Date\tComment\tSize(MB)\tLast Modified\tDuration\tFrequency\tChannel\tBitrate"));
+        QCOMPARE(
+            lines[0],
+            QStringLiteral("Name\tPath\tType\tTag\tArtist\tAlbum Artist\tAlbum\tTrack\tTitle\tGenre\t"
+                           "Date\tComment\tSize(MB)\tLast Modified\tDuration\tFrequency\tChannel\tBitrate"));
         const QStringList mono = lines[2].split(QLatin1Char('\t'));
         QCOMPARE(mono.size(), 18);
         QCOMPARE(mono[0], QStringLiteral("ü mono.mp3"));
@@ -244,8 +246,9 @@ private slots:
         r = RunJoin({QStringLiteral("--list"), m_a, garbage});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("error: Trouble with mpg123: ")), qPrintable(r.err));
-        QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(2).split(QLatin1Char('\t')).value(2),
-                 QStringLiteral("Unknown"));
+        QCOMPARE(
+            r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(2).split(QLatin1Char('\t')).value(2),
+            QStringLiteral("Unknown"));
     }
 
     void terminateActsAsCancel()

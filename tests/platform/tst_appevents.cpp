@@ -95,7 +95,8 @@ private slots:
     {
         Receiver receiver;
         std::thread poster([&] {
-            PostAppEvent(&receiver, new PayloadEvent<QString>(WM_APPEND_ROW, QStringLiteral("a line"), 7, -2));
+            PostAppEvent(&receiver,
+                         new PayloadEvent<QString>(WM_APPEND_ROW, QStringLiteral("a line"), 7, -2));
         });
         poster.join();
         QCOMPARE(receiver.message, 0);
