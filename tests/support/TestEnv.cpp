@@ -33,6 +33,8 @@ QString Isolate()
     SetEnv("XDG_DATA_HOME", home.filePath(QStringLiteral(".local/share")));
     SetEnv("XDG_CACHE_HOME", home.filePath(QStringLiteral(".cache")));
     SetEnv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")));
+    // No session bus: nothing a test does reaches the user's desktop.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -1,6 +1,7 @@
 // main() for test executables: runs the QtTest class inside an isolated
 // environment (private HOME, XDG folders and runtime folder in a temporary
-// folder), so tests never touch the real user's files.
+// folder, no session bus), so tests never touch the real user's files or
+// desktop.
 #pragma once
 
 #include <QCoreApplication>
@@ -8,8 +9,9 @@
 
 namespace TestEnv {
 // Creates the temporary home and points HOME, XDG_CONFIG_HOME,
-// XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR into it. Call before the
-// application object exists. Returns the home folder.
+// XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR into it, and unsets
+// DBUS_SESSION_BUS_ADDRESS. Call before the application object exists.
+// Returns the home folder.
 QString Isolate();
 // Removes the temporary home again.
 void Cleanup();
@@ -19,19 +21,19 @@ QString BinDir();
 QString CorpusDir();
 } // namespace TestEnv
 
-#define TARNWICK_TEST_MAIN_IMPL(AppClass, TestClass)                                                        \
-    int main(int argc, char** argv)                                                                         \
-    {                                                                                                       \
-        TestEnv::Isolate();                                                                                 \
-        int status = 0;                                                                                     \
-        {                                                                                                   \
-            AppClass app(argc, argv);                                                                       \
-            TestClass tc;                                                                                   \
-            QTEST_SET_MAIN_SOURCE_PATH                                                                      \
-            status = QTest::qExec(&tc, argc, argv);                                                         \
-        }                                                                                                   \
-        TestEnv::Cleanup();                                                                                 \
-        return status;                                                                                      \
+#define TARNWICK_TEST_MAIN_IMPL(AppClass, TestClass)                                                         \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        TestEnv::Isolate();                                                                                  \
+        int status = 0;                                                                                      \
+        {                                                                                                    \
+            AppClass app(argc, argv);                                                                        \
+            TestClass tc;                                                                                    \
+            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
+            status = QTest::qExec(&tc, argc, argv);                                                          \
+        }                                                                                                    \
+        TestEnv::Cleanup();                                                                                  \
+        return status;                                                                                       \
     }
 
 // For tests of the layers without widgets.
