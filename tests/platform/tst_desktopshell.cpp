@@ -3,6 +3,7 @@
 // context, an opener that keeps running, the file manager's fall-back and
 // the answer seam.
 #include "DesktopShell.h"
+#include "StandInOpener.h"
 #include "TestMain.h"
 
 #include <QDBusConnection>
@@ -21,26 +22,6 @@ namespace {
 // Long enough for a loaded machine; answers normally come in milliseconds.
 constexpr int kWaitMs = 30000;
 
-// Appends its arguments as one line "[arg1][arg2]..." to "calls", waits
-// while "hold" exists, then exits with the status in "status" ("kill": ends
-// by a signal).
-const char kStandInScript[] = R"(#!/bin/sh
-dir='%1'
-line=
-for arg in "$@"; do line="$line[$arg]"; done
-printf '%s\n' "$line" >> "$dir/calls"
-while [ -e "$dir/hold" ]; do sleep 0.05; done
-status=$(cat "$dir/status")
-if [ "$status" = kill ]; then kill -9 $$; fi
-exit "$status"
-)";
-
-bool WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
 } // namespace
 
 class TestDesktopShell : public QObject
@@ -48,61 +29,42 @@ class TestDesktopShell : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_bin;
-    QByteArray m_strOldPath;
+    std::unique_ptr<StandInOpener> m_pOpener;
     bool m_bBus = false;
     QList<Result> m_arrAnswers;
 
-    QString BinFile(const char* name) const { return m_bin.filePath(QString::fromLatin1(name)); }
-
-    void SetStatus(const QByteArray& status) { QVERIFY(WriteFile(BinFile("status"), status)); }
-
-    QStringList Calls() const
-    {
-        QFile file(BinFile("calls"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    void SetStatus(const QByteArray& status) { m_pOpener->SetStatus(status); }
+    QStringList Calls() const { return m_pOpener->Calls(); }
+    static QString Call(const QString& argument) { return StandInOpener::Call(argument); }
 
     DesktopShell::Callback Collect()
     {
         return [this](Result result) { m_arrAnswers << result; };
     }
 
-    static QString Call(const QString& argument) { return QLatin1Char('[') + argument + QLatin1Char(']'); }
-
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_bin.isValid());
-        QVERIFY(
-            WriteFile(BinFile("xdg-open"), QString::fromLatin1(kStandInScript).arg(m_bin.path()).toUtf8()));
-        QVERIFY(QFile::setPermissions(BinFile("xdg-open"),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        m_strOldPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_strOldPath);
+        m_pOpener = std::make_unique<StandInOpener>();
+        QVERIFY(m_pOpener->IsValid());
         m_bBus = QDBusConnection::sessionBus().isConnected();
     }
 
     void init()
     {
-        QFile::remove(BinFile("calls"));
-        QFile::remove(BinFile("hold"));
-        SetStatus("0");
+        m_pOpener->Reset();
         m_arrAnswers.clear();
         DesktopShell::ClearNextAnswers();
     }
 
     void cleanup()
     {
-        QFile::remove(BinFile("hold"));
+        m_pOpener->Hold(false);
         QTRY_COMPARE_WITH_TIMEOUT(DesktopShell::RunningRequests(), 0, kWaitMs);
         DesktopShell::ClearNextAnswers();
     }
 
-    void cleanupTestCase() { qputenv("PATH", m_strOldPath); }
+    void cleanupTestCase() { m_pOpener.reset(); }
 
     void openReportsTheOpenersStatus_data()
     {
@@ -170,9 +132,10 @@ private slots:
     void missingOpenerFails()
     {
         QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(empty.path()));
         DesktopShell::OpenPath(QDir::homePath(), this, Collect());
-        qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_strOldPath);
+        qputenv("PATH", path);
         QVERIFY(m_arrAnswers.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(m_arrAnswers.size(), 1, kWaitMs);
         QCOMPARE(m_arrAnswers.first(), Result::Failed);
@@ -196,13 +159,13 @@ private slots:
     // a second answer.
     void openerThatKeepsRunningCountsAsOpened()
     {
-        QVERIFY(WriteFile(BinFile("hold"), "1"));
+        m_pOpener->Hold(true);
         SetStatus("3");
         DesktopShell::OpenPath(QDir::homePath(), this, Collect());
         QTRY_COMPARE_WITH_TIMEOUT(m_arrAnswers.size(), 1, kWaitMs);
         QCOMPARE(m_arrAnswers.first(), Result::Opened);
         QCOMPARE(DesktopShell::RunningRequests(), 1);
-        QFile::remove(BinFile("hold"));
+        m_pOpener->Hold(false);
         QTRY_COMPARE_WITH_TIMEOUT(DesktopShell::RunningRequests(), 0, kWaitMs);
         QCOMPARE(m_arrAnswers.size(), 1);
     }
