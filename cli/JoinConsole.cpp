@@ -19,38 +19,24 @@ void PrintKindLine(const QString& text, int kind)
     std::fflush(stderr);
 }
 
-JoinConsole::JoinConsole(bool quiet, QObject* parent)
-    : QObject(parent), m_bQuiet(quiet), m_bTerminal(::isatty(STDERR_FILENO) != 0), m_dwStart(GetTickCount())
+JoinConsole::JoinConsole(bool quiet, const CJoinRun& run, QObject* parent)
+    : QObject(parent), m_run(run), m_bQuiet(quiet), m_bTerminal(::isatty(STDERR_FILENO) != 0),
+      m_dwStart(GetTickCount())
 {
 }
 
 void JoinConsole::customEvent(QEvent* event)
 {
-    switch (static_cast<int>(event->type())) {
-    case WM_JOIN_LOG: {
-        const auto* log = static_cast<JoinTextEvent*>(event);
-        PrintLog(log->Payload(), static_cast<int>(log->WParam()));
-        break;
-    }
-    case WM_JOIN_PROGRESS:
-        ShowProgress(static_cast<JoinProgressEvent*>(event)->Payload().fRun);
-        break;
-    case WM_JOIN_SET_DESTINATION:
-        m_strDestination = static_cast<JoinTextEvent*>(event)->Payload();
-        break;
-    case WM_JOIN_DONE:
-        m_bDone = true;
-        break;
-    case WM_JOIN_RUN_ENDED:
-        EndProgressLine();
-        QCoreApplication::exit(m_bDone ? 0 : 1);
-        break;
-    default:
-        break;
-    }
+    DispatchJoinEvent(event, *this);
 }
 
-void JoinConsole::PrintLog(const QString& text, int kind)
+void JoinConsole::OnRunEnded()
+{
+    EndProgressLine();
+    QCoreApplication::exit(m_bDone ? 0 : 1);
+}
+
+void JoinConsole::OnLog(const QString& text, int kind)
 {
     if (m_bQuiet && kind == LOG_INFO) {
         return;
@@ -59,15 +45,15 @@ void JoinConsole::PrintLog(const QString& text, int kind)
     PrintKindLine(text, kind);
 }
 
-void JoinConsole::ShowProgress(float fRunPercent)
+void JoinConsole::OnProgress(const JoinPercents& percents)
 {
     if (m_bQuiet || !m_bTerminal) {
         return;
     }
-    const float percent = ClampPercent(fRunPercent);
+    const float percent = ClampPercent(percents.fRun);
     const double elapsed = TickSeconds(GetTickCount(), m_dwStart);
     const double eta = percent > 0 ? (100.0 - percent) * elapsed / percent : 0.0;
-    const double audio = g_pProgress ? g_pProgress->m_fRunSeconds.load(std::memory_order_relaxed) : 0.0;
+    const double audio = m_run.m_fRunSeconds.load(std::memory_order_acquire);
     const QString line =
         QStringLiteral("\r%1  elapsed %2  ETA %3  speed%4")
             .arg(DoneText(percent), ClockText(elapsed), ClockText(eta), SpeedText(SpeedOf(audio, elapsed)));

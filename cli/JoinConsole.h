@@ -3,6 +3,8 @@
 // line redrawn in place on a terminal).
 #pragma once
 
+#include "JoinListener.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,24 +12,30 @@
 
 class CJoinRun;
 
-class JoinConsole : public QObject
+class JoinConsole : public QObject, public JoinListener
 {
 public:
-    explicit JoinConsole(bool quiet, QObject* parent = nullptr);
+    // run: the run whose messages this console prints; it must outlive the console.
+    JoinConsole(bool quiet, const CJoinRun& run, QObject* parent = nullptr);
 
     // The run ended with WM_JOIN_DONE.
     bool Succeeded() const { return m_bDone; }
     // The output path the run reported (a numbered name when the given one existed).
     QString Destination() const { return m_strDestination; }
 
+    void OnProgress(const JoinPercents& percents) override;
+    void OnLog(const QString& text, int kind) override;
+    void OnDone() override { m_bDone = true; }
+    void OnDestination(const QString& path) override { m_strDestination = path; }
+    void OnRunEnded() override;
+
 protected:
     void customEvent(QEvent* event) override;
 
 private:
-    void PrintLog(const QString& text, int kind);
-    void ShowProgress(float fRunPercent);
     void EndProgressLine();
 
+    const CJoinRun& m_run;
     bool m_bQuiet;
     bool m_bTerminal;
     bool m_bProgressShown = false;

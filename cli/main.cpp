@@ -9,7 +9,7 @@
 #include "HostHooks.h"
 #include "JoinEvents.h"
 #include "JoinLibraries.h"
-#include "JoinRun.h"
+#include "JoinRunner.h"
 #include "KnownFolders.h"
 #include "Settings.h"
 #include "StreamReader.h"
@@ -41,63 +41,59 @@ void InstallStopSignals()
 
 // The application's stored settings, read only: Config.ini is never created
 // or written by the command line.
-void ReadStoredSettings()
+CSettings ReadStoredSettings()
 {
     g_Settings.DesDir = DefaultOutputFolder();
     const QString appData = KnownFolders::AppDataFolder();
-    if (appData.isEmpty()) {
-        return;
+    if (!appData.isEmpty()) {
+        g_strAppDataFolder = appData + QStringLiteral("/Tarnwick");
+        if (QFileInfo::exists(ConfigFilePath())) {
+            LoadSettings();
+        }
     }
-    g_strAppDataFolder = appData + QStringLiteral("/Tarnwick");
-    if (QFileInfo::exists(ConfigFilePath())) {
-        LoadSettings();
-    }
+    return g_Settings;
 }
 
-void ApplyOptions(const JoinOptions& options)
+void ApplyOptions(const JoinOptions& options, CSettings& settings)
 {
     if (options.lameBits) {
-        g_Settings.LameBits = static_cast<int16_t>(*options.lameBits);
+        settings.LameBits = static_cast<int16_t>(*options.lameBits);
     }
     if (options.lameChannel) {
-        g_Settings.LameChannel = static_cast<int16_t>(*options.lameChannel);
+        settings.LameChannel = static_cast<int16_t>(*options.lameChannel);
     }
     if (options.freq) {
-        g_Settings.Freq = static_cast<int16_t>(*options.freq);
+        settings.Freq = static_cast<int16_t>(*options.freq);
     }
     // A path given with --overwrite is used as it stands; otherwise an
     // existing file gets a numbered name, as with the output-folder setting.
-    g_Settings.SameAsSrc = options.overwrite ? 1 : 0;
+    settings.SameAsSrc = options.overwrite ? 1 : 0;
 }
 
-int RunJoin(const JoinOptions& options, const std::vector<CFileToBeJoin>& files)
+int RunJoin(const JoinOptions& options, const CSettings& settings, const std::vector<CFileToBeJoin>& files)
 {
-    CConversionTask task = BuildTask(files, g_Settings.LameChannel, g_Settings.Freq);
+    CConversionTask task = BuildTask(files, settings.LameChannel, settings.Freq);
     task.m_strOutputPath = QFileInfo(options.output).absoluteFilePath();
 
-    auto run = std::make_shared<CJoinRun>();
-    run->m_Settings = g_Settings;
-    run->AddTask(task);
-    JoinConsole console(options.quiet);
-    run->SetReceiver(&console);
-    g_pProgress = run.get();
+    JoinRunner runner(settings);
+    runner.AddTask(task);
+    JoinConsole console(options.quiet, *runner.Run());
 
     QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, [&run]() {
-        if (s_nStopSignal != 0 && run->IsRunning()) {
-            run->Cancel();
+    QObject::connect(&stopWatch, &QTimer::timeout, [&runner]() {
+        if (s_nStopSignal != 0 && runner.IsRunning()) {
+            runner.Cancel();
         }
     });
     stopWatch.start(50);
 
-    if (!run->Start()) {
+    if (!runner.Start(&console)) {
         PrintKindLine(QStringLiteral("the join could not be started"), LOG_ERROR);
         return 1;
     }
     const int status = QCoreApplication::exec();
-    run->DetachReceiver();
-    run->WaitForThreads(-1);
-    g_pProgress = nullptr;
+    runner.Detach();
+    runner.Wait(-1);
 
     if (status != 0 || !console.Succeeded()) {
         return 1;
@@ -130,8 +126,8 @@ int main(int argc, char** argv)
         return kAnswerOk;
     });
     InstallStopSignals();
-    ReadStoredSettings();
-    ApplyOptions(options);
+    CSettings settings = ReadStoredSettings();
+    ApplyOptions(options, settings);
     if (!InitInfoDecoder() || !InitJoinDecoder()) {
         PrintKindLine(QStringLiteral("libmpg123 could not be started"), LOG_ERROR);
         return 1;
@@ -147,7 +143,7 @@ int main(int argc, char** argv)
 
     std::vector<CFileToBeJoin> files;
     const bool usable = GatherSources(options.inputs, options.skipUnusable, files);
-    const int status = usable ? RunJoin(options, files) : 1;
+    const int status = usable ? RunJoin(options, settings, files) : 1;
     ExitJoinDecoder();
     ExitInfoDecoder();
     return status;

@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-std::atomic<CConversionTask*> g_pCurrentTask{nullptr};
-
 namespace {
 
 constexpr uint32_t kAutoRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};

@@ -94,7 +94,3 @@ uint32_t PickAutoRate(uint32_t nRate);
 // else an entry of the rate table): output rate and channels, the expected
 // total and whether conversion is needed.
 CConversionTask BuildTask(const std::vector<CFileToBeJoin>& files, int nChannelMode, int nFreqIndex);
-
-// The task being joined (set by Join, cleared when the task has run). Worker
-// threads are handed their task and never read this.
-extern std::atomic<CConversionTask*> g_pCurrentTask;

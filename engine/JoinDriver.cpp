@@ -15,7 +15,6 @@ int CConversionTask::Join(CJoinRun& run)
 {
     int result = 0;
     try {
-        g_pCurrentTask.store(this, std::memory_order_release);
         m_bDriverBusy.store(1, std::memory_order_release);
         result = JoinFiles(run);
     } catch (...) {

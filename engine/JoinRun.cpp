@@ -11,8 +11,6 @@
 
 #include <map>
 
-CJoinRun* g_pProgress = nullptr;
-
 namespace {
 
 // The last run started; the next one waits for its threads to end.
@@ -38,7 +36,7 @@ QObject* AnchorForThread(QThread* thread)
 
 } // namespace
 
-CJoinRun::CJoinRun() : m_Settings(g_Settings) {}
+CJoinRun::CJoinRun(const CSettings& settings) : m_Settings(settings) {}
 
 CJoinRun::~CJoinRun()
 {
@@ -66,8 +64,7 @@ void CJoinRun::DetachReceiver()
 
 void CJoinRun::AddTask(const CConversionTask& task)
 {
-    m_nRunTotal.store(m_nRunTotal.load(std::memory_order_relaxed) + task.m_nTotalSamples,
-                      std::memory_order_release);
+    m_nRunTotal.fetch_add(task.m_nTotalSamples, std::memory_order_release);
     m_arrTasks.push_back(task);
 }
 

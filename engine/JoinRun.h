@@ -25,16 +25,17 @@ class WorkerThread;
 // thread. Always owned by a std::shared_ptr: every worker thread holds the run
 // (and its task) until it ends, so nothing a thread uses is freed before.
 //
-// The host (UI thread): create with std::make_shared, AddTask, SetReceiver,
-// Start; Cancel/RequestStop, SetPaused; DetachReceiver before the receiver
-// goes away; WaitForThreads when it must. Every message is posted to the
+// The host (UI thread), usually through JoinRunner: create with
+// std::make_shared and the run's settings, AddTask, SetReceiver, Start; Cancel/RequestStop, SetPaused;
+// DetachReceiver before the receiver goes away; WaitForThreads when it must. Every message is posted to the
 // receiver; only a message box and the final progress update wait for the
 // receiver's thread, and those waits end when the run stops or the receiver
 // is detached.
 class CJoinRun : public std::enable_shared_from_this<CJoinRun>
 {
 public:
-    CJoinRun();
+    // The run keeps its own copy of the output settings it is given.
+    explicit CJoinRun(const CSettings& settings);
     virtual ~CJoinRun();
 
     CJoinRun(const CJoinRun&) = delete;
@@ -52,6 +53,7 @@ public:
     // handle are created when missing. The task thread first waits for every
     // thread of the previous run to end. False when the run was started before.
     bool Start();
+    bool HasStarted() const { return m_bStarted; }
     // Clears m_bRunning: every stage stops at its next check.
     void RequestStop();
     void Cancel() { RequestStop(); }
@@ -105,9 +107,8 @@ public:
     std::shared_ptr<WorkerThread> EncodeThread() const;
     std::shared_ptr<WorkerThread> ConvertThread() const;
 
-    // Output settings of the run (bit rate, channel mode, SameAsSrc), taken
-    // from g_Settings when the run is made; the host may change them before
-    // Start.
+    // Output settings of the run (bit rate, channel mode, SameAsSrc), given
+    // by the host when the run is made; it may change them before Start.
     CSettings m_Settings;
 
     // Run state. m_bRunning and m_bPaused: UI thread, and any stage clears
@@ -145,7 +146,3 @@ private:
     std::shared_ptr<CJoinRun> m_pPreviousRun;                   // waited for by the task thread
     bool m_bStarted = false;
 };
-
-// The run shown by the open progress window; set and cleared by the host.
-// Worker threads are handed their run and never read this.
-extern CJoinRun* g_pProgress;

@@ -107,7 +107,6 @@ bool CJoinRun::RunOneTask(int nIndex)
         return false;
     }
 
-    g_pCurrentTask.store(task.get(), std::memory_order_release);
     if (task->Join(*this) == 0) {
         StopRun();
     }
@@ -129,7 +128,5 @@ bool CJoinRun::RunOneTask(int nIndex)
         StopRun();
         Log(QStringLiteral("Joining status: ERROR."), LOG_ERROR);
     }
-    CConversionTask* expected = task.get();
-    g_pCurrentTask.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
     return bOk;
 }

@@ -5,7 +5,9 @@
 #include "ConversionTask.h"
 #include "EncoderLibrary.h"
 #include "Fixtures.h"
+#include "JoinListener.h"
 #include "JoinRun.h"
+#include "JoinRunner.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -23,7 +25,7 @@ struct LogLine
 };
 
 // Collects the messages of a run on the test's main thread.
-class JoinCollector : public QObject
+class JoinCollector : public QObject, public JoinListener
 {
 public:
     std::vector<LogLine> logs;
@@ -60,41 +62,21 @@ public:
         return count;
     }
 
-protected:
-    bool event(QEvent* e) override
+    void OnProgress(const JoinPercents& percents) override
     {
-        switch (int(e->type())) {
-        case WM_JOIN_LOG: {
-            auto* log = static_cast<JoinTextEvent*>(e);
-            logs.push_back({int(log->WParam()), log->Payload()});
-            return true;
-        }
-        case WM_JOIN_PROGRESS:
-            progress.push_back(static_cast<JoinProgressEvent*>(e)->Payload());
-            progressAfterDone += doneCount > 0 ? 1 : 0;
-            return true;
-        case WM_JOIN_DONE:
-            ++doneCount;
-            return true;
-        case WM_JOIN_SET_TITLE:
-            titles << static_cast<JoinTextEvent*>(e)->Payload();
-            return true;
-        case WM_JOIN_SET_SOURCE:
-            sources << static_cast<JoinTextEvent*>(e)->Payload();
-            return true;
-        case WM_JOIN_SET_DESTINATION:
-            destinations << static_cast<JoinTextEvent*>(e)->Payload();
-            return true;
-        case WM_JOIN_START_TIMER:
-            timerStarted = true;
-            return true;
-        case WM_JOIN_RUN_ENDED:
-            ended = true;
-            return true;
-        default:
-            return QObject::event(e);
-        }
+        progress.push_back(percents);
+        progressAfterDone += doneCount > 0 ? 1 : 0;
     }
+    void OnLog(const QString& text, int kind) override { logs.push_back({kind, text}); }
+    void OnDone() override { ++doneCount; }
+    void OnTitle(const QString& title) override { titles << title; }
+    void OnSource(const QString& path) override { sources << path; }
+    void OnDestination(const QString& path) override { destinations << path; }
+    void OnStartTimer(int) override { timerStarted = true; }
+    void OnRunEnded() override { ended = true; }
+
+protected:
+    bool event(QEvent* e) override { return DispatchJoinEvent(e, *this) || QObject::event(e); }
 };
 
 // Message boxes shown by runs, recorded instead of shown.
@@ -147,39 +129,34 @@ inline CFileToBeJoin MakeSource(const QString& path, const FixtureSpec& recipe)
                          uint64_t(recipe.Frames()) * uint64_t(recipe.channels)};
 }
 
-inline FixtureSpec Recipe(int rate, int channels, double seconds, double frequency = 440.0)
-{
-    FixtureSpec recipe;
-    recipe.rate = rate;
-    recipe.channels = channels;
-    recipe.seconds = seconds;
-    recipe.frequency = frequency;
-    return recipe;
-}
-
 // The encoder library of the build.
 inline QString BuiltEncoderFolder()
 {
     return TestEnv::BinDir();
 }
 
-// A run with its collector; Run() starts it and waits for every thread.
-struct JoinRunner
+// Output settings of the tests: the defaults, with the output path used as given.
+inline CSettings TestSettings()
 {
-    std::shared_ptr<CJoinRun> run = std::make_shared<CJoinRun>();
-    JoinCollector collector;
+    CSettings settings;
+    settings.SameAsSrc = 1;
+    return settings;
+}
 
-    JoinRunner()
+// A join runner with its collector as the receiver; Run() starts it and
+// waits for every thread.
+struct CollectedJoin
+{
+    JoinCollector collector;
+    JoinRunner runner{TestSettings()};
+    CJoinRun* run = runner.Run().get();
+
+    CollectedJoin() { SetEncoderFolder(BuiltEncoderFolder()); }
+    ~CollectedJoin()
     {
-        run->m_Settings = CSettings();
-        run->m_Settings.SameAsSrc = 1; // the output path is used as given
-        run->SetReceiver(&collector);
-    }
-    ~JoinRunner()
-    {
-        run->RequestStop();
-        run->DetachReceiver();
-        WaitUntil([this] { return run->AllThreadsEnded(); }, 60000);
+        runner.Cancel();
+        runner.Detach();
+        WaitUntil([this] { return runner.AllThreadsEnded(); }, 60000);
     }
 
     void Add(const std::vector<CFileToBeJoin>& files, const QString& output, int channelMode = 0,
@@ -187,17 +164,13 @@ struct JoinRunner
     {
         CConversionTask task = BuildTask(files, channelMode, freqIndex);
         task.m_strOutputPath = output;
-        run->AddTask(task);
+        runner.AddTask(task);
     }
-    bool Start()
-    {
-        SetEncoderFolder(BuiltEncoderFolder());
-        return run->Start();
-    }
+    bool Start() { return runner.Start(&collector); }
     // Waits until the task thread posted its end and every thread ended.
     bool Finish(int timeoutMs = 300000)
     {
-        return WaitUntil([this] { return collector.ended && run->AllThreadsEnded(); }, timeoutMs);
+        return WaitUntil([this] { return collector.ended && runner.AllThreadsEnded(); }, timeoutMs);
     }
     bool Run() { return Start() && Finish(); }
     bool Ok() const
@@ -216,4 +189,11 @@ inline long long SumFrames(const std::vector<FixtureSpec>& recipes)
         frames += recipe.Frames();
     }
     return frames;
+}
+
+// The frames a fixture lasts once resampled to rate (whole when the rates
+// divide evenly, as in the tests that compare exactly).
+inline long long FramesAt(const FixtureSpec& recipe, int rate)
+{
+    return recipe.Frames() * rate / recipe.rate;
 }

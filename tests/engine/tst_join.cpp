@@ -49,11 +49,12 @@ void TestJoin::init()
 
 void TestJoin::sameFormatJoin()
 {
-    const std::vector<FixtureSpec> recipes{Recipe(44100, 2, 1.0, 440), Recipe(44100, 2, 0.5, 660),
-                                           Recipe(44100, 2, 0.73, 880)};
+    const std::vector<FixtureSpec> recipes{{.rate = 44100, .channels = 2, .seconds = 1.0, .frequency = 440},
+                                           {.rate = 44100, .channels = 2, .seconds = 0.5, .frequency = 660},
+                                           {.rate = 44100, .channels = 2, .seconds = 0.73, .frequency = 880}};
     const std::vector<CFileToBeJoin> files = MakeSources(QStringLiteral("in"), recipes);
     const QString output = Path(QStringLiteral("joined.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add(files, output);
     QVERIFY(!runner.run->m_arrTasks[0].m_bConvert);
     QVERIFY(runner.Run());
@@ -79,7 +80,7 @@ void TestJoin::sameFormatJoin()
     QCOMPARE(runner.collector.progress.back().fRun, 100.0f);
     QCOMPARE(runner.collector.progress.back().fTask, 100.0f);
     QCOMPARE(runner.collector.progressAfterDone, 0);
-    QVERIFY(std::fabs(runner.run->m_fRunSeconds.load() - 2.23) < 1e-3);
+    QVERIFY(std::fabs(runner.run->m_fRunSeconds.load() - double(SumFrames(recipes)) / 44100.0) < 1e-3);
 
     // CBR at 128 kbit/s with an Info header that counts the frames; decoded,
     // exactly the inputs back to back.
@@ -119,11 +120,12 @@ void TestJoin::sameFormatJoin()
 
 void TestJoin::mixedJoinConvertsEveryFile()
 {
-    const std::vector<FixtureSpec> recipes{Recipe(44100, 2, 0.8, 500), Recipe(22050, 1, 0.6, 300),
-                                           Recipe(48000, 2, 0.7, 700)};
+    const std::vector<FixtureSpec> recipes{{.rate = 44100, .channels = 2, .seconds = 0.8, .frequency = 500},
+                                           {.rate = 22050, .channels = 1, .seconds = 0.6, .frequency = 300},
+                                           {.rate = 48000, .channels = 2, .seconds = 0.7, .frequency = 700}};
     const std::vector<CFileToBeJoin> files = MakeSources(QStringLiteral("mix"), recipes);
     const QString output = Path(QStringLiteral("mixed.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add(files, output);
     const CConversionTask& task = runner.run->m_arrTasks[0];
     QCOMPARE(task.m_nOutputRate, 48000u);
@@ -173,11 +175,14 @@ void TestJoin::quietToneKeepsItsLevel()
     QFETCH(int, rate);
     QFETCH(int, channels);
     QFETCH(int, freqIndex);
-    FixtureSpec recipe = Recipe(rate, channels, 1.5, 1000);
-    recipe.signal = FixtureSpec::Signal::QuietTone;
+    const FixtureSpec recipe{.rate = rate,
+                             .channels = channels,
+                             .seconds = 1.5,
+                             .signal = FixtureSpec::Signal::QuietTone,
+                             .frequency = 1000};
     const CFileToBeJoin file = MakeSource(Path(QStringLiteral("quiet.mp3")), recipe);
     const QString output = Path(QStringLiteral("quiet-joined.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add({file, file}, output, 0, freqIndex);
     QVERIFY(runner.Run());
     QVERIFY(runner.Ok());
@@ -196,15 +201,16 @@ void TestJoin::quietToneKeepsItsLevel()
 
 void TestJoin::manyShortFilesWithConversion()
 {
-    const CFileToBeJoin mono = MakeSource(Path(QStringLiteral("short-mono.mp3")), Recipe(22050, 1, 0.1, 300));
-    const CFileToBeJoin stereo =
-        MakeSource(Path(QStringLiteral("short-stereo.mp3")), Recipe(44100, 2, 0.1, 600));
+    const CFileToBeJoin mono = MakeSource(Path(QStringLiteral("short-mono.mp3")),
+                                          {.rate = 22050, .channels = 1, .seconds = 0.1, .frequency = 300});
+    const CFileToBeJoin stereo = MakeSource(Path(QStringLiteral("short-stereo.mp3")),
+                                            {.rate = 44100, .channels = 2, .seconds = 0.1, .frequency = 600});
     std::vector<CFileToBeJoin> files;
     for (int i = 0; i < 200; ++i) {
         files.push_back(i % 2 ? stereo : mono);
     }
     const QString output = Path(QStringLiteral("many.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add(files, output);
     QVERIFY(runner.run->m_arrTasks[0].m_bConvert);
     QVERIFY(runner.Run());
@@ -217,9 +223,11 @@ void TestJoin::manyShortFilesWithConversion()
 
 void TestJoin::severalTasksInOneRun()
 {
-    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), Recipe(32000, 1, 0.5));
-    const CFileToBeJoin b = MakeSource(Path(QStringLiteral("b.mp3")), Recipe(44100, 2, 0.4));
-    JoinRunner runner;
+    const FixtureSpec monoRecipe{.rate = 32000, .channels = 1, .seconds = 0.5};
+    const FixtureSpec stereoRecipe{.rate = 44100, .channels = 2, .seconds = 0.4};
+    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), monoRecipe);
+    const CFileToBeJoin b = MakeSource(Path(QStringLiteral("b.mp3")), stereoRecipe);
+    CollectedJoin runner;
     runner.Add({a, a}, Path(QStringLiteral("first.mp3")));
     runner.Add({b, a}, Path(QStringLiteral("second.mp3")));
     QVERIFY(runner.Run());
@@ -230,19 +238,23 @@ void TestJoin::severalTasksInOneRun()
     QCOMPARE(texts[8], QString(99, u'-'));
     QVERIFY(texts[9].startsWith(QStringLiteral("Total time elapsed ")));
     QCOMPARE(runner.run->m_nRunEncoded.load(), runner.run->m_nRunTotal.load());
-    QCOMPARE(DecodeMp3(Path(QStringLiteral("first.mp3"))).Frames(), 32000LL);
-    QCOMPARE(DecodeMp3(Path(QStringLiteral("second.mp3"))).Frames(), 17640LL + 22050LL);
+    // The first task stays at 32 kHz mono; the second is 44.1 kHz stereo.
+    QCOMPARE(DecodeMp3(Path(QStringLiteral("first.mp3"))).Frames(), 2 * monoRecipe.Frames());
+    QCOMPARE(DecodeMp3(Path(QStringLiteral("second.mp3"))).Frames(),
+             stereoRecipe.Frames() + FramesAt(monoRecipe, 44100));
 }
 
 void TestJoin::awkwardNames()
 {
     const QString folder = Path(QStringLiteral("Mü sik \"q\" 'x'"));
     QVERIFY(QDir().mkpath(folder));
-    const CFileToBeJoin a = MakeSource(folder + QStringLiteral("/Ä b 'c' \"d\".mp3"), Recipe(44100, 2, 0.3));
-    const CFileToBeJoin b = MakeSource(folder + QStringLiteral("/日本 語.mp3"), Recipe(44100, 1, 0.3));
+    const FixtureSpec stereo{.rate = 44100, .channels = 2, .seconds = 0.3};
+    const FixtureSpec mono{.rate = 44100, .channels = 1, .seconds = 0.3};
+    const CFileToBeJoin a = MakeSource(folder + QStringLiteral("/Ä b 'c' \"d\".mp3"), stereo);
+    const CFileToBeJoin b = MakeSource(folder + QStringLiteral("/日本 語.mp3"), mono);
     // The output folder does not exist yet, two levels deep.
     const QString output = Path(QStringLiteral("ø ut/\"neu\" ß/Jöin 'ed' \"x\".mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add({a, b}, output);
     QVERIFY(runner.Run());
     QVERIFY2(runner.Ok(), qPrintable(runner.collector.Texts().join(u'\n')));
@@ -250,19 +262,20 @@ void TestJoin::awkwardNames()
     QVERIFY(scan.ok);
     QVERIFY(scan.hasInfoHeader);
     QCOMPARE(scan.infoFrames, scan.audioFrames);
-    QCOMPARE(DecodeMp3(output).Frames(), 2 * 13230LL);
+    QCOMPARE(DecodeMp3(output).Frames(), SumFrames({stereo, mono}));
 }
 
 void TestJoin::numberedOutputName()
 {
-    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), Recipe(44100, 2, 0.2));
+    const FixtureSpec recipe{.rate = 44100, .channels = 2, .seconds = 0.2};
+    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), recipe);
     const QString output = Path(QStringLiteral("Untitled.mp3"));
     QFile existing(output);
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.write("keep me");
     existing.close();
 
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.run->m_Settings.SameAsSrc = 0; // the path came from the output folder setting
     runner.Add({a}, output);
     QVERIFY(runner.Run());
@@ -270,7 +283,7 @@ void TestJoin::numberedOutputName()
     const QString numbered = Path(QStringLiteral("Untitled (2).mp3"));
     QCOMPARE(runner.collector.destinations, QStringList{numbered});
     QVERIFY(runner.collector.HasLine(QStringLiteral("Destination: ") + numbered + u'.', LOG_INFO));
-    QCOMPARE(DecodeMp3(numbered).Frames(), 8820LL);
+    QCOMPARE(DecodeMp3(numbered).Frames(), recipe.Frames());
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("keep me"));
 }
@@ -278,11 +291,10 @@ void TestJoin::numberedOutputName()
 void TestJoin::pauseAndResume()
 {
     // Longer than the decode ring holds, so the decoder has to wait too.
-    FixtureSpec recipe = Recipe(44100, 2, 14.0);
-    recipe.bitrate = 64;
+    const FixtureSpec recipe{.rate = 44100, .channels = 2, .seconds = 14.0, .bitrate = 64};
     const CFileToBeJoin a = MakeSource(Path(QStringLiteral("long.mp3")), recipe);
     const QString output = Path(QStringLiteral("paused.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add({a}, output);
     QVERIFY(runner.Start());
     runner.run->SetPaused(true);
@@ -311,12 +323,12 @@ void TestJoin::pauseAndResume()
 
 void TestJoin::cancelMidJoin()
 {
-    FixtureSpec recipe = Recipe(44100, 2, 30.0);
-    recipe.bitrate = 64;
+    const FixtureSpec recipe{.rate = 44100, .channels = 2, .seconds = 30.0, .bitrate = 64};
     const CFileToBeJoin a = MakeSource(Path(QStringLiteral("long.mp3")), recipe);
-    const CFileToBeJoin b = MakeSource(Path(QStringLiteral("short.mp3")), Recipe(22050, 1, 1.0));
+    const CFileToBeJoin b =
+        MakeSource(Path(QStringLiteral("short.mp3")), {.rate = 22050, .channels = 1, .seconds = 1.0});
     const QString output = Path(QStringLiteral("cancelled.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add({a, b}, output);
     QVERIFY(runner.Start());
     QVERIFY(WaitUntil([&] { return runner.run->m_nRunEncoded.load() > 0; }));

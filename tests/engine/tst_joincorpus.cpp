@@ -52,7 +52,7 @@ void TestJoinCorpus::joinEveryUsableFile()
 
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("corpus.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add(files, output, 0, 8); // 44.1 kHz, automatic channels
     QVERIFY(runner.Run());
 

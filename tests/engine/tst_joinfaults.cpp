@@ -67,11 +67,13 @@ QByteArray TestJoinFaults::ReadBytes(const QString& path)
 
 void TestJoinFaults::missingSourceStopsTheRun()
 {
-    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), Recipe(44100, 2, 2.0));
-    CFileToBeJoin gone = MakeSource(Path(QStringLiteral("gone.mp3")), Recipe(44100, 2, 1.0));
+    const FixtureSpec first{.rate = 44100, .channels = 2, .seconds = 2.0};
+    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), first);
+    CFileToBeJoin gone =
+        MakeSource(Path(QStringLiteral("gone.mp3")), {.rate = 44100, .channels = 2, .seconds = 1.0});
     QVERIFY(QFile::remove(gone.m_strPath));
     const QString output = Path(QStringLiteral("out.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add({a, gone, a}, output);
     QVERIFY(runner.Run());
 
@@ -86,7 +88,7 @@ void TestJoinFaults::missingSourceStopsTheRun()
     const Mp3Scan scan = ScanMp3(output);
     QVERIFY(scan.ok);
     QVERIFY(scan.hasInfoHeader);
-    QVERIFY(DecodeMp3(output).Frames() <= 88200);
+    QVERIFY(DecodeMp3(output).Frames() <= first.Frames());
 }
 
 void TestJoinFaults::brokenSourceIsLeftOut_data()
@@ -103,7 +105,7 @@ void TestJoinFaults::brokenSourceIsLeftOut_data()
     // Replaced since it was listed: now a 22.05 kHz mono MP3.
     QTemporaryDir dir;
     const QString other = dir.filePath(QStringLiteral("other.mp3"));
-    MakeSource(other, Recipe(22050, 1, 0.5));
+    MakeSource(other, {.rate = 22050, .channels = 1, .seconds = 0.5});
     QTest::newRow("another format now") << ReadBytes(other) << QStringLiteral("Invalid Format!");
 }
 
@@ -111,14 +113,14 @@ void TestJoinFaults::brokenSourceIsLeftOut()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, line);
-    const FixtureSpec recipe = Recipe(44100, 2, 0.6);
+    const FixtureSpec recipe{.rate = 44100, .channels = 2, .seconds = 0.6};
     const CFileToBeJoin good = MakeSource(Path(QStringLiteral("good.mp3")), recipe);
     // Listed as if it were a 44.1 kHz stereo MP3.
     CFileToBeJoin broken = good;
     broken.m_strPath = Path(QStringLiteral("broken.mp3"));
     WriteBytes(broken.m_strPath, bytes);
     const QString output = Path(QStringLiteral("out.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add({good, broken, good}, output);
     QVERIFY(runner.Run());
 
@@ -135,14 +137,14 @@ void TestJoinFaults::brokenSourceIsLeftOut()
 
 void TestJoinFaults::truncatedSourceJoinsWhatItHolds()
 {
-    const FixtureSpec recipe = Recipe(44100, 2, 1.0);
+    const FixtureSpec recipe{.rate = 44100, .channels = 2, .seconds = 1.0};
     const CFileToBeJoin good = MakeSource(Path(QStringLiteral("good.mp3")), recipe);
     CFileToBeJoin cut = good;
     cut.m_strPath = Path(QStringLiteral("cut.mp3"));
     const QByteArray bytes = ReadBytes(good.m_strPath);
     WriteBytes(cut.m_strPath, bytes.left(bytes.size() / 2));
     const QString output = Path(QStringLiteral("out.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add({cut, good}, output);
     QVERIFY(runner.Run());
     QVERIFY2(runner.collector.CountKind(LOG_ERROR) == 0, qPrintable(runner.collector.Texts().join(u'\n')));
@@ -155,10 +157,8 @@ void TestJoinFaults::formatChangeInsideAFileWarns()
 {
     // A file that turns from 44.1 kHz stereo into 22.05 kHz mono: what came
     // before the change is joined, with a warning that names the file.
-    FixtureSpec stereo = Recipe(44100, 2, 1.0);
-    stereo.infoHeader = false;
-    FixtureSpec mono = Recipe(22050, 1, 1.0);
-    mono.infoHeader = false;
+    const FixtureSpec stereo{.rate = 44100, .channels = 2, .seconds = 1.0, .infoHeader = false};
+    const FixtureSpec mono{.rate = 22050, .channels = 1, .seconds = 1.0, .infoHeader = false};
     const CFileToBeJoin first = MakeSource(Path(QStringLiteral("first.mp3")), stereo);
     const CFileToBeJoin second = MakeSource(Path(QStringLiteral("second.mp3")), mono);
     CFileToBeJoin changing = first;
@@ -166,7 +166,7 @@ void TestJoinFaults::formatChangeInsideAFileWarns()
     WriteBytes(changing.m_strPath, ReadBytes(first.m_strPath) + ReadBytes(second.m_strPath));
 
     const QString output = Path(QStringLiteral("out.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add({first, changing}, output);
     QVERIFY(runner.Run());
     const QStringList texts = runner.collector.Texts();
@@ -201,8 +201,9 @@ void TestJoinFaults::outputFolderCannotBeCreated()
     if (!folder.startsWith(u'/')) {
         folder = Path(folder);
     }
-    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), Recipe(44100, 2, 0.2));
-    JoinRunner runner;
+    const CFileToBeJoin a =
+        MakeSource(Path(QStringLiteral("a.mp3")), {.rate = 44100, .channels = 2, .seconds = 0.2});
+    CollectedJoin runner;
     runner.Add({a}, folder + QStringLiteral("/out.mp3"));
     QVERIFY(runner.Run());
     QCOMPARE(runner.collector.Texts(),
@@ -213,10 +214,11 @@ void TestJoinFaults::outputFolderCannotBeCreated()
 
 void TestJoinFaults::outputCannotBeCreated()
 {
-    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), Recipe(44100, 2, 0.2));
+    const CFileToBeJoin a =
+        MakeSource(Path(QStringLiteral("a.mp3")), {.rate = 44100, .channels = 2, .seconds = 0.2});
     const QString output = Path(QStringLiteral("a folder.mp3"));
     QVERIFY(QDir().mkpath(output));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add({a}, output);
     QVERIFY(runner.Run());
     QVERIFY(runner.collector.HasLine(QStringLiteral("Error creating file ") + output, LOG_ERROR));
@@ -235,8 +237,10 @@ void TestJoinFaults::outputIsASource_data()
 void TestJoinFaults::outputIsASource()
 {
     QFETCH(QString, how);
-    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), Recipe(44100, 2, 0.3));
-    const CFileToBeJoin b = MakeSource(Path(QStringLiteral("b.mp3")), Recipe(44100, 2, 0.3, 880));
+    const CFileToBeJoin a =
+        MakeSource(Path(QStringLiteral("a.mp3")), {.rate = 44100, .channels = 2, .seconds = 0.3});
+    const CFileToBeJoin b = MakeSource(Path(QStringLiteral("b.mp3")),
+                                       {.rate = 44100, .channels = 2, .seconds = 0.3, .frequency = 880});
     const QByteArray before = ReadBytes(b.m_strPath);
     QString output = b.m_strPath;
     if (how == QLatin1String("hard")) {
@@ -247,7 +251,7 @@ void TestJoinFaults::outputIsASource()
         output = Path(QStringLiteral("link.mp3"));
         QVERIFY(QFile::link(b.m_strPath, output));
     }
-    JoinRunner runner; // the path as the user chose it: no numbered name
+    CollectedJoin runner; // the path as the user chose it: no numbered name
     runner.Add({a, b}, output);
     QVERIFY(runner.Run());
     QVERIFY(runner.collector.HasLine(QStringLiteral("Error creating file ") + output, LOG_ERROR));
@@ -258,15 +262,16 @@ void TestJoinFaults::outputIsASource()
 
 void TestJoinFaults::outputIsASourceWithNumberedNames()
 {
-    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), Recipe(44100, 2, 0.3));
+    const FixtureSpec recipe{.rate = 44100, .channels = 2, .seconds = 0.3};
+    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), recipe);
     const QByteArray before = ReadBytes(a.m_strPath);
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.run->m_Settings.SameAsSrc = 0;
     runner.Add({a, a}, a.m_strPath);
     QVERIFY(runner.Run());
     QVERIFY(runner.Ok());
     QCOMPARE(ReadBytes(a.m_strPath), before);
-    QCOMPARE(DecodeMp3(Path(QStringLiteral("a (2).mp3"))).Frames(), 2 * 13230LL);
+    QCOMPARE(DecodeMp3(Path(QStringLiteral("a (2).mp3"))).Frames(), 2 * recipe.Frames());
 }
 
 void TestJoinFaults::encoderLibraryProblems_data()
@@ -291,12 +296,13 @@ void TestJoinFaults::encoderLibraryProblems()
         QVERIFY(QDir().mkpath(folder));
     }
     MessageBoxRecorder boxes;
-    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), Recipe(44100, 2, 0.5));
+    const CFileToBeJoin a =
+        MakeSource(Path(QStringLiteral("a.mp3")), {.rate = 44100, .channels = 2, .seconds = 0.5});
     const QString output = Path(QStringLiteral("out.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add({a, a}, output);
     SetEncoderFolder(folder);
-    QVERIFY(runner.run->Start());
+    QVERIFY(runner.Start());
     QVERIFY(runner.Finish());
     QVERIFY2(runner.collector.HasLine(line, LOG_ERROR), qPrintable(runner.collector.Texts().join(u'\n')));
     QCOMPARE(runner.collector.Texts().last(), QStringLiteral("Joining status: ERROR."));
@@ -323,12 +329,13 @@ void TestJoinFaults::encoderCallFails()
     QFETCH(QByteArray, step);
     QFETCH(QString, line);
     qputenv("TARNWICK_STUB_FAIL", step);
-    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), Recipe(44100, 2, 0.5));
+    const CFileToBeJoin a =
+        MakeSource(Path(QStringLiteral("a.mp3")), {.rate = 44100, .channels = 2, .seconds = 0.5});
     const QString output = Path(QStringLiteral("out.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add({a, a}, output);
     SetEncoderFolder(TestEnv::BinDir() + QStringLiteral("/stub-encoder-failing"));
-    QVERIFY(runner.run->Start());
+    QVERIFY(runner.Start());
     QVERIFY(runner.Finish());
     QVERIFY2(runner.collector.HasLine(line, LOG_ERROR), qPrintable(runner.collector.Texts().join(u'\n')));
     QCOMPARE(runner.collector.Texts().last(), QStringLiteral("Joining status: ERROR."));
@@ -340,8 +347,9 @@ void TestJoinFaults::fullDisk()
     if (!QFileInfo::exists(QStringLiteral("/dev/full"))) {
         QSKIP("no /dev/full");
     }
-    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), Recipe(44100, 2, 3.0));
-    JoinRunner runner;
+    const CFileToBeJoin a =
+        MakeSource(Path(QStringLiteral("a.mp3")), {.rate = 44100, .channels = 2, .seconds = 3.0});
+    CollectedJoin runner;
     runner.Add({a}, QStringLiteral("/dev/full"));
     QVERIFY(runner.Run());
     QVERIFY2(runner.collector.HasLine(QStringLiteral("Output file write error"), LOG_ERROR),
@@ -354,7 +362,7 @@ void TestJoinFaults::fullDisk()
 void TestJoinFaults::taskWithNoFile()
 {
     const QString output = Path(QStringLiteral("nothing.mp3"));
-    JoinRunner runner;
+    CollectedJoin runner;
     runner.Add({}, output);
     QCOMPARE(runner.run->m_arrTasks[0].m_nOutputChannels, 2u);
     QVERIFY(runner.Run());

@@ -50,11 +50,12 @@ void TestJoinRun::stopWhileAMessageBoxIsPending()
     MessageBoxRecorder boxes;
     const QString empty = Path(QStringLiteral("empty"));
     QVERIFY(QDir().mkpath(empty));
-    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), Recipe(44100, 2, 0.5));
-    JoinRunner runner;
+    const CFileToBeJoin a =
+        MakeSource(Path(QStringLiteral("a.mp3")), {.rate = 44100, .channels = 2, .seconds = 0.5});
+    CollectedJoin runner;
     runner.Add({a}, Path(QStringLiteral("out.mp3")));
     SetEncoderFolder(empty);
-    QVERIFY(runner.run->Start());
+    QVERIFY(runner.Start());
     QTest::qSleep(1500); // time for the encode thread to reach the box
     if (detach) {
         runner.run->DetachReceiver();
@@ -68,26 +69,23 @@ void TestJoinRun::stopWhileAMessageBoxIsPending()
 
 void TestJoinRun::windowClosesWhileThreadsFinish()
 {
-    FixtureSpec recipe = Recipe(44100, 2, 20.0);
-    recipe.bitrate = 64;
+    const FixtureSpec recipe{.rate = 44100, .channels = 2, .seconds = 20.0, .bitrate = 64};
     const CFileToBeJoin a = MakeSource(Path(QStringLiteral("long.mp3")), recipe);
     const QString output = Path(QStringLiteral("out.mp3"));
     std::weak_ptr<CJoinRun> watch;
     {
-        auto run = std::make_shared<CJoinRun>();
-        run->m_Settings.SameAsSrc = 1;
         auto receiver = std::make_unique<JoinCollector>();
+        auto runner = std::make_unique<JoinRunner>(TestSettings());
         CConversionTask task = BuildTask({a, a}, 0, 0);
         task.m_strOutputPath = output;
-        run->AddTask(task);
-        run->SetReceiver(receiver.get());
-        QVERIFY(run->Start());
-        QVERIFY(WaitUntil([&] { return run->m_nRunEncoded.load() > 0; }));
-        // The window closes at once: no wait, receiver and run let go.
-        run->RequestStop();
-        run->DetachReceiver();
+        runner->AddTask(task);
+        QVERIFY(runner->Start(receiver.get()));
+        QVERIFY(WaitUntil([&] { return runner->Run()->m_nRunEncoded.load() > 0; }));
+        watch = runner->Run();
+        // The window closes at once: its runner stops and detaches the run
+        // without waiting, then receiver and runner go.
+        runner.reset();
         receiver.reset();
-        watch = run;
     }
     // The threads keep the run alive until they end, then free it.
     QVERIFY(WaitUntil([&] { return watch.expired(); }, 60000));
@@ -98,40 +96,40 @@ void TestJoinRun::windowClosesWhileThreadsFinish()
 
 void TestJoinRun::nextRunWaitsForThePreviousOne()
 {
-    FixtureSpec recipe = Recipe(44100, 2, 20.0);
-    recipe.bitrate = 64;
+    const FixtureSpec recipe{.rate = 44100, .channels = 2, .seconds = 20.0, .bitrate = 64};
     const CFileToBeJoin a = MakeSource(Path(QStringLiteral("long.mp3")), recipe);
-    const CFileToBeJoin b = MakeSource(Path(QStringLiteral("short.mp3")), Recipe(22050, 1, 0.5));
+    const FixtureSpec shortRecipe{.rate = 22050, .channels = 1, .seconds = 0.5};
+    const CFileToBeJoin b = MakeSource(Path(QStringLiteral("short.mp3")), shortRecipe);
 
-    auto first = std::make_unique<JoinRunner>();
+    auto first = std::make_unique<CollectedJoin>();
     first->Add({a, b}, Path(QStringLiteral("first.mp3")));
     QVERIFY(first->Start());
     QVERIFY(WaitUntil([&] { return first->run->m_nRunEncoded.load() > 0; }));
     first->run->RequestStop();
 
     // Started at once, while the first run's threads may still be finishing.
-    JoinRunner second;
+    CollectedJoin second;
     second.Add({b, b}, Path(QStringLiteral("second.mp3")));
     QVERIFY(second.Run());
     QVERIFY(second.Ok());
     QVERIFY(first->run->AllThreadsEnded());
-    QCOMPARE(DecodeMp3(Path(QStringLiteral("second.mp3"))).Frames(), 2 * 11025LL);
+    QCOMPARE(DecodeMp3(Path(QStringLiteral("second.mp3"))).Frames(), 2 * shortRecipe.Frames());
     first.reset();
 }
 
 void TestJoinRun::runWithoutReceiver()
 {
     // A run may have nobody listening: it still joins.
-    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), Recipe(44100, 2, 0.3));
-    auto run = std::make_shared<CJoinRun>();
-    run->m_Settings.SameAsSrc = 1;
+    const FixtureSpec recipe{.rate = 44100, .channels = 2, .seconds = 0.3};
+    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("a.mp3")), recipe);
+    JoinRunner runner(TestSettings());
     CConversionTask task = BuildTask({a, a}, 0, 0);
     task.m_strOutputPath = Path(QStringLiteral("out.mp3"));
-    run->AddTask(task);
-    QVERIFY(run->Start());
-    QVERIFY(WaitUntil([&] { return run->HasEnded() && run->AllThreadsEnded(); }));
-    QCOMPARE(run->m_nRunEncoded.load(), run->m_nRunTotal.load());
-    QCOMPARE(DecodeMp3(task.m_strOutputPath).Frames(), 2 * 13230LL);
+    runner.AddTask(task);
+    QVERIFY(runner.Start(nullptr));
+    QVERIFY(WaitUntil([&] { return runner.HasEnded() && runner.AllThreadsEnded(); }));
+    QCOMPARE(runner.Run()->m_nRunEncoded.load(), runner.Run()->m_nRunTotal.load());
+    QCOMPARE(DecodeMp3(task.m_strOutputPath).Frames(), 2 * recipe.Frames());
 }
 
 TARNWICK_TEST_MAIN(TestJoinRun)

@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
-// What MakeMp3 makes.
+// What MakeMp3 makes. Written with designated initialisers, naming only
+// what differs from the defaults: {.rate = 22050, .channels = 1, .seconds = 0.5}.
+// Every member has a default, so a recipe may leave any of them out.
 struct FixtureSpec
 {
     enum class Signal
@@ -27,12 +29,12 @@ struct FixtureSpec
     double frequency = 440;
     double rightFrequency = 0; // two channels: tone of the right channel; 0 = as the left
     // Peak level in dBFS; unset: -6, or -50 for QuietTone.
-    std::optional<double> levelDb;
+    std::optional<double> levelDb{};
     int bitrate = 128; // kbit/s, constant
     bool id3v2 = false, ape = false, id3v1 = false;
     // Tag fields, written to each tag asked for when not empty. track may be
     // "3" or "3/12"; date "2021" or "2021-05-04" (ID3v1 and APE get the year).
-    QString artist, albumArtist, album, track, title, genre, date, comment;
+    QString artist{}, albumArtist{}, album{}, track{}, title{}, genre{}, date{}, comment{};
     // Info header with encoder delay and padding, so a gapless decode gives
     // exactly Frames() sample frames.
     bool infoHeader = true;
