@@ -150,10 +150,7 @@ class TestInformationReader : public QObject
 
     QString MakeFile(const QString& name, double seconds = 1.0, int rate = 44100, int channels = 2)
     {
-        FixtureSpec recipe;
-        recipe.seconds = seconds;
-        recipe.rate = rate;
-        recipe.channels = channels;
+        const FixtureSpec recipe{.rate = rate, .channels = channels, .seconds = seconds};
         const QString path = m_dir.filePath(name);
         QFile::remove(path);
         if (!MakeMp3(path, recipe)) {

@@ -47,10 +47,7 @@ private slots:
         QFETCH(int, rate);
         QFETCH(int, channels);
         QFETCH(double, seconds);
-        FixtureSpec recipe;
-        recipe.rate = rate;
-        recipe.channels = channels;
-        recipe.seconds = seconds;
+        const FixtureSpec recipe{.rate = rate, .channels = channels, .seconds = seconds};
         const QString path = Path("figures ü.mp3");
         QVERIFY(MakeMp3(path, recipe));
         CAudioFileInfo info;

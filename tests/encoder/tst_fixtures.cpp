@@ -90,12 +90,8 @@ void TestFixtures::decodesToExactLength()
     QFETCH(double, seconds);
     QFETCH(Signal, signal);
     QFETCH(int, bitrate);
-    FixtureSpec recipe;
-    recipe.rate = rate;
-    recipe.channels = channels;
-    recipe.seconds = seconds;
-    recipe.signal = signal;
-    recipe.bitrate = bitrate;
+    const FixtureSpec recipe{
+        .rate = rate, .channels = channels, .seconds = seconds, .signal = signal, .bitrate = bitrate};
     const QString path = PathOf("exact.mp3");
     QString error;
     QVERIFY2(MakeMp3(path, recipe, &error), qPrintable(error));
@@ -118,11 +114,12 @@ void TestFixtures::decodesToExactLength()
 
 void TestFixtures::sameSpecSameBytes()
 {
-    FixtureSpec recipe;
-    recipe.signal = Signal::Noise;
-    recipe.seconds = 0.3;
-    recipe.id3v2 = recipe.ape = recipe.id3v1 = true;
-    recipe.artist = QStringLiteral("A");
+    FixtureSpec recipe{.seconds = 0.3,
+                       .signal = Signal::Noise,
+                       .id3v2 = true,
+                       .ape = true,
+                       .id3v1 = true,
+                       .artist = QStringLiteral("A")};
     QVERIFY(MakeMp3(PathOf("one.mp3"), recipe));
     QVERIFY(MakeMp3(PathOf("two.mp3"), recipe));
     recipe.seed = 2;
@@ -142,9 +139,7 @@ void TestFixtures::sameSpecSameBytes()
 
 void TestFixtures::withoutInfoHeaderDecodesLonger()
 {
-    FixtureSpec recipe;
-    recipe.infoHeader = false;
-    recipe.seconds = 0.5;
+    const FixtureSpec recipe{.seconds = 0.5, .infoHeader = false};
     const QString path = PathOf("noinfo.mp3");
     QVERIFY(MakeMp3(path, recipe));
     const Mp3Scan scan = ScanMp3(path);
@@ -158,17 +153,18 @@ void TestFixtures::withoutInfoHeaderDecodesLonger()
 
 void TestFixtures::tagsReadBack()
 {
-    FixtureSpec recipe;
-    recipe.seconds = 0.5;
-    recipe.id3v2 = recipe.ape = recipe.id3v1 = true;
-    recipe.artist = QStringLiteral("Künstler");
-    recipe.albumArtist = QStringLiteral("Various Artists");
-    recipe.album = QStringLiteral("Album");
-    recipe.track = QStringLiteral("3/12");
-    recipe.title = QStringLiteral("Title");
-    recipe.genre = QStringLiteral("Rock");
-    recipe.date = QStringLiteral("2021-05-04");
-    recipe.comment = QStringLiteral("Comment");
+    const FixtureSpec recipe{.seconds = 0.5,
+                             .id3v2 = true,
+                             .ape = true,
+                             .id3v1 = true,
+                             .artist = QStringLiteral("Künstler"),
+                             .albumArtist = QStringLiteral("Various Artists"),
+                             .album = QStringLiteral("Album"),
+                             .track = QStringLiteral("3/12"),
+                             .title = QStringLiteral("Title"),
+                             .genre = QStringLiteral("Rock"),
+                             .date = QStringLiteral("2021-05-04"),
+                             .comment = QStringLiteral("Comment")};
     const QString path = PathOf("tags.mp3");
     QString error;
     QVERIFY2(MakeMp3(path, recipe, &error), qPrintable(error));
@@ -227,10 +223,7 @@ void TestFixtures::refusesBadSpec()
     QFETCH(int, rate);
     QFETCH(int, channels);
     QFETCH(int, bitrate);
-    FixtureSpec recipe;
-    recipe.rate = rate;
-    recipe.channels = channels;
-    recipe.bitrate = bitrate;
+    const FixtureSpec recipe{.rate = rate, .channels = channels, .bitrate = bitrate};
     QString error;
     QVERIFY(!MakeMp3(PathOf("bad.mp3"), recipe, &error));
     QVERIFY(!error.isEmpty());
@@ -239,9 +232,7 @@ void TestFixtures::refusesBadSpec()
 
 void TestFixtures::signalLevels()
 {
-    FixtureSpec recipe;
-    recipe.rate = 48000;
-    recipe.frequency = 1000;
+    FixtureSpec recipe{.rate = 48000, .frequency = 1000};
     const std::vector<float> sine = GenerateSignal(recipe);
     QCOMPARE(long(sine.size()), 96000L);
     QVERIFY(std::fabs(PeakDb(sine, 2) - -6.0) < 0.01);

@@ -68,17 +68,6 @@ void WriteAll(const QString& path, const QByteArray& data)
     }
 }
 
-FixtureSpec ToneSpec(int rate, int channels, double seconds, double frequency, double levelDb)
-{
-    FixtureSpec recipe;
-    recipe.rate = rate;
-    recipe.channels = channels;
-    recipe.seconds = seconds;
-    recipe.frequency = frequency;
-    recipe.levelDb = levelDb;
-    return recipe;
-}
-
 // RMS in dB of the middle of a signal, away from the edges.
 double MiddleRmsDb(const std::vector<float>& samples, int channels, long rate)
 {
@@ -273,8 +262,11 @@ void TestLameEnc::encodesAtInputRate()
     QFETCH(int, expectedKbps);
     QFETCH(int, channels);
     QFETCH(long long, frames);
-    FixtureSpec recipe = ToneSpec(rate, channels, double(frames) / rate, 1000, -6);
-    recipe.rightFrequency = 600;
+    const FixtureSpec recipe{.rate = rate,
+                             .channels = channels,
+                             .seconds = double(frames) / rate,
+                             .frequency = 1000,
+                             .rightFrequency = 600};
     const std::vector<float> signal = GenerateSignal(recipe);
     QCOMPARE(static_cast<long long>(signal.size()), frames * channels);
     const QString path = PathOf(QStringLiteral("rate.mp3"));
@@ -328,8 +320,12 @@ void TestLameEnc::quietToneKeepsLevel()
     QFETCH(int, kbps);
     QFETCH(double, frequency);
     const int channels = mode == BE_MODE_MONO ? 1 : 2;
-    FixtureSpec recipe = ToneSpec(rate, channels, 1.5, frequency, -50);
-    recipe.signal = FixtureSpec::Signal::QuietTone;
+    const FixtureSpec recipe{.rate = rate,
+                             .channels = channels,
+                             .seconds = 1.5,
+                             .signal = FixtureSpec::Signal::QuietTone,
+                             .frequency = frequency,
+                             .levelDb = -50};
     const std::vector<float> signal = GenerateSignal(recipe);
     const QString path = PathOf(QStringLiteral("quiet.mp3"));
     const EncodeResult result = Encode(path, MakeConfig(rate, mode, kbps), signal);
@@ -364,7 +360,7 @@ void TestLameEnc::infoHeader()
     QFETCH(bool, exact);
     Config config = MakeConfig(44100, BE_MODE_JSTEREO, kbps);
     BePutInt32(config.data(), BE_OFS_WRITE_VBR_HEADER, headerFlag ? 1 : 0);
-    const FixtureSpec recipe = ToneSpec(44100, 2, 0.8, 440, -6);
+    const FixtureSpec recipe{.rate = 44100, .channels = 2, .seconds = 0.8};
     // The path handed over in UTF-8 bytes.
     const QString path = PathOf(QStringLiteral("Grüße – ♫ info.mp3"));
     const EncodeResult result = Encode(path, config, GenerateSignal(recipe), writer);
@@ -466,7 +462,7 @@ void TestLameEnc::ignoresNullAndUnknownHandles()
 {
     // A file that no call below may change.
     const QString path = PathOf(QStringLiteral("untouched.mp3"));
-    FixtureSpec recipe = ToneSpec(44100, 2, 0.3, 440, -6);
+    const FixtureSpec recipe{.rate = 44100, .channels = 2, .seconds = 0.3};
     QVERIFY(Encode(path, MakeConfig(44100, BE_MODE_JSTEREO, 128), GenerateSignal(recipe), TagWriter::None)
                 .failure.isEmpty());
     const QByteArray before = ReadAll(path);
@@ -480,7 +476,7 @@ void TestLameEnc::ignoresNullAndUnknownHandles()
     QCOMPARE(m_lib.close(released), BE_ERR_SUCCESSFUL);
     const QString taggedPath = PathOf(QStringLiteral("tagged.mp3"));
     QVERIFY(Encode(taggedPath, MakeConfig(44100, BE_MODE_MONO, 64),
-                   GenerateSignal(ToneSpec(44100, 1, 0.2, 440, -6)))
+                   GenerateSignal({.rate = 44100, .channels = 1, .seconds = 0.2}))
                 .failure.isEmpty());
 
     std::vector<float> samples(2304, 0.0f);
@@ -533,7 +529,7 @@ void TestLameEnc::closeWithoutFlushKeepsNothing()
 void TestLameEnc::parallelStreams()
 {
     // Streams on several threads at once are independent of each other.
-    const FixtureSpec recipe = ToneSpec(32000, 2, 1.0, 700, -10);
+    const FixtureSpec recipe{.rate = 32000, .channels = 2, .seconds = 1.0, .frequency = 700, .levelDb = -10};
     const std::vector<float> signal = GenerateSignal(recipe);
     const Config config = MakeConfig(32000, BE_MODE_JSTEREO, 96);
     constexpr int kThreads = 3;

@@ -29,11 +29,8 @@ private slots:
         QVERIFY(InitInfoDecoder());
         const int rates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
         for (int i = 0; i < 42; ++i) {
-            FixtureSpec recipe;
-            recipe.rate = rates[i % 7];
-            recipe.channels = 1 + i % 2;
-            recipe.seconds = 0.2 + 0.05 * (i % 5);
-            recipe.bitrate = 32;
+            const FixtureSpec recipe{
+                .rate = rates[i % 7], .channels = 1 + i % 2, .seconds = 0.2 + 0.05 * (i % 5), .bitrate = 32};
             const QString path =
                 m_dir.filePath(QStringLiteral("%1 r%2.mp3").arg(i, 2, 10, QLatin1Char('0')).arg(recipe.rate));
             QVERIFY(MakeMp3(path, recipe));
