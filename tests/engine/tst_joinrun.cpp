@@ -127,6 +127,7 @@ void TestJoinRun::runWithoutReceiver()
     task.m_strOutputPath = Path(QStringLiteral("out.mp3"));
     runner.AddTask(task);
     QVERIFY(runner.Start(nullptr));
+    QVERIFY(!runner.Start(nullptr)); // a run starts once
     QVERIFY(WaitUntil([&] { return runner.HasEnded() && runner.AllThreadsEnded(); }));
     QCOMPARE(runner.Run()->m_nRunEncoded.load(), runner.Run()->m_nRunTotal.load());
     QCOMPARE(DecodeMp3(task.m_strOutputPath).Frames(), 2 * recipe.Frames());
