@@ -26,8 +26,9 @@ class WorkerThread;
 // (and its task) until it ends, so nothing a thread uses is freed before.
 //
 // The host (UI thread), usually through JoinRunner: create with
-// std::make_shared and the run's settings, AddTask, SetReceiver, Start; Cancel/RequestStop, SetPaused;
-// DetachReceiver before the receiver goes away; WaitForThreads when it must. Every message is posted to the
+// std::make_shared and the run's settings, AddTask, SetReceiver, Start;
+// Cancel/RequestStop, SetPaused; DetachReceiver before the receiver goes
+// away; WaitForThreads when it must. Every message is posted to the
 // receiver; only a message box and the final progress update wait for the
 // receiver's thread, and those waits end when the run stops or the receiver
 // is detached.
