@@ -36,36 +36,18 @@ public:
     explicit CFileTreeCtrl(QWidget* parent = nullptr);
     ~CFileTreeCtrl() override;
 
-    // Options (the defaults are set at construction; the setters marked
-    // "+ Refresh" rebuild the tree).
-    void SetShowFiles(bool bShow); // + Refresh
-    bool GetShowFiles() const { return m_filter.bShowFiles; }
-    void SetFileHideMask(quint32 nMask); // + Refresh
-    quint32 GetFileHideMask() const { return m_filter.nFileHideMask; }
-    void SetFolderHideMask(quint32 nMask) { m_filter.nFolderHideMask = nMask; }
-    quint32 GetFolderHideMask() const { return m_filter.nFolderHideMask; }
+    // Options, as the main window sets them (the defaults are set at
+    // construction). SetShowFiles and SetFileHideMask rebuild the tree.
+    void SetShowFiles(bool bShow);
+    void SetFileHideMask(quint32 nMask);
+    // Which files are listed when files are shown (default "*.*").
     void SetFilePatterns(const QStringList& arrPatterns) { m_filter.arrFilePatterns = arrPatterns; }
-    QStringList GetFilePatterns() const { return m_filter.arrFilePatterns; }
-    void SetDriveHideMask(quint32 nMask) { m_nDriveHideMask = nMask; }
-    quint32 GetDriveHideMask() const { return m_nDriveHideMask; }
-    void SetShowDesktop(bool bShow) { m_bShowDesktop = bShow; }
-    void SetShowComputer(bool bShow) { m_bShowComputer = bShow; }
-    void SetShowNetwork(bool bShow) { m_bShowNetwork = bShow; }
-    void SetShowDocuments(bool bShow) { m_bShowDocuments = bShow; }
-    void SetShowProfile(bool bShow) { m_bShowProfile = bShow; }
-    void SetSharedOverlay(bool bOn) { m_bSharedOverlay = bOn; }
-    void SetShellDriveNames(bool bOn) { m_bShellDriveNames = bOn; }
-    // 0: names without extension, 1: names as they are, 2: as the desktop
-    // shows them (with their extension here).
-    void SetFileNameDisplay(int nMode) { m_nFileNameDisplay = nMode; }
-    void SetAllowOpen(bool bAllow) { m_bAllowOpen = bAllow; }
-    void SetAllowProperties(bool bAllow) { m_bAllowProperties = bAllow; }
     void SetAllowRename(bool bAllow) { m_bAllowRename = bAllow; }
     void SetAllowDelete(bool bAllow) { m_bAllowDelete = bAllow; }
     void SetAllowCreateFolder(bool bAllow) { m_bAllowCreateFolder = bAllow; }
+    // Compressed folders and files are drawn in this colour (default blue)
+    // unless bShow is false; encrypted ones always in red.
     void SetCompressedColour(const QColor& colour, bool bShow);
-    void SetEncryptedColour(const QColor& colour, bool bShow);
-    void SetHistoryLimit(int nLimit) { m_nHistoryLimit = qMax(0, nLimit); }
     // Installs the icon cache as the tree's images, then Refresh.
     void SetSystemImageList();
 
@@ -93,7 +75,7 @@ public:
     // Expands the item and every descendant with children on its volume;
     // Esc stops it. Returns false when stopped or cut short.
     bool ExpandAll(QTreeWidgetItem* pItem);
-    // Walks from the home, documents or desktop item, the Network or
+    // Walks from the home or desktop item, the Network or
     // "Computer" to path and selects the deepest item reached. Returns
     // whether the whole path was reached.
     bool SelectPath(const QString& strPath, bool bExpand);
@@ -116,7 +98,6 @@ public:
     // The special items (null when not shown or not built yet).
     QTreeWidgetItem* DesktopItem() const { return ItemOf(m_idxDesktop); }
     QTreeWidgetItem* ProfileItem() const { return ItemOf(m_idxProfile); }
-    QTreeWidgetItem* DocumentsItem() const { return ItemOf(m_idxDocuments); }
     QTreeWidgetItem* ComputerItem() const { return ItemOf(m_idxComputer); }
     QTreeWidgetItem* NetworkItem() const { return ItemOf(m_idxNetwork); }
     static const CFileTreeCtrlItemInfo* ItemInfo(const QTreeWidgetItem* pItem);
@@ -158,16 +139,29 @@ private:
         TimedOut
     };
 
+    // What Refresh keeps across the rebuild (CFileTreeCtrlRefresh.cpp).
+    struct OpenState;
+
+    // Construction and options (CFileTreeCtrl.cpp).
     QTreeWidgetItem* ItemOf(const QPersistentModelIndex& index) const;
     QTreeWidgetItem* RootParent();
-    CFileTreeCtrlItemInfo& InfoOf(QTreeWidgetItem* item) const;
+    QString SelectedPathOnUiThread() const;
 
-    // Building items (CFileTreeCtrl.cpp).
+    // Building items and images (CFileTreeCtrlItems.cpp).
     FileTreeItem* NewItem(quint8 nType, const QString& strPath, const QString& strName);
+    // The Desktop root, "Computer" or the Network: the fixed image of its
+    // kind and an expand button.
+    FileTreeItem* NewSpecialItem(quint8 nType, const QString& strPath, const QString& strName,
+                                 CSystemImageList::Kind kind);
+    FileTreeItem* NewProfileItem();
     FileTreeItem* NewEntryItem(const QString& strFolder, const FileTreeEntry& entry, bool bSlowFolder);
     FileTreeItem* NewDriveItem(const MountEntry& mount, const QHash<QString, QString>& labels);
+    // One item per volume of the mount table, for "Computer".
+    std::vector<FileTreeItem*> NewDriveItems();
     FileTreeItem* NewNetworkItem(const QString& strMountPoint, const QString& strRemote,
                                  const QString& strType, const QString& strProvider);
+    // The image with the shared overlay when path is shared.
+    int SharedImage(int nImage, const QString& strPath) const;
     void SetImages(FileTreeItem* item, int nImage, int nSelectedImage);
     void ApplyImage(FileTreeItem* item, bool bSelected);
     static bool ComesFirst(const FileTreeItem* a, const FileTreeItem* b);
@@ -176,22 +170,29 @@ private:
     static void SetIndicator(QTreeWidgetItem* item, bool bOn);
     static bool HasIndicator(const QTreeWidgetItem* item);
 
-    // Filling (CFileTreeCtrl.cpp).
+    // Refreshing, populating and background filling (CFileTreeCtrlRefresh.cpp).
+    OpenState RememberOpenState();
+    void ReadVolumesAndFolders();
+    void ClearItems();
+    void BuildRoot();
+    void ReopenExpanded(const OpenState& state);
+    void RestoreSelection(const OpenState& state);
     void PopulateRoot();
+    std::vector<FileTreeItem*> NewDesktopFolderItems();
     void FillDrives(QTreeWidgetItem* parent);
     void FillNetwork(FileTreeItem* item);
     void FillFromListing(FileTreeItem* item, const FolderListing& listing, bool bSlow);
     FillResult FillItem(FileTreeItem* item, int nBudgetMs);
+    FillResult FillSlowFolder(FileTreeItem* item, int nBudgetMs);
     void StartBackgroundFill(FileTreeItem* item, const QString& strFolder, bool bNetworkShares);
     void AbandonBackgroundFill(FileTreeItem* item);
     void RemoveVanished(FileTreeItem* item);
     void DiscardChildren(QTreeWidgetItem* item);
     void OnItemExpanded(QTreeWidgetItem* item);
     void OnItemCollapsed(QTreeWidgetItem* item);
-    void OnSelectionChanged();
-    void OnItemDoubleClicked(QTreeWidgetItem* item);
 
-    // Walking and history (CFileTreeCtrl.cpp).
+    // Walking to a path, selection and history (CFileTreeCtrlHistory.cpp).
+    void OnSelectionChanged();
     WalkResult WalkTo(const QString& strPath, int nBudgetMs);
     FileTreeItem* StartItemFor(const QString& strPath, QString* startPath, int nBudgetMs);
     bool EnsureFilled(FileTreeItem* item, int nBudgetMs);
@@ -203,24 +204,19 @@ private:
     void RenamePathsBelow(QTreeWidgetItem* item, const QString& strOld, const QString& strNew);
 
     // Commands (CFileTreeCtrlCommands.cpp).
+    void OnItemDoubleClicked(QTreeWidgetItem* item);
     void EndLabelEdit(const QModelIndex& index, const QString& strText);
     bool CanEditLabel(FileTreeItem* item) const;
     bool CheckNotMount(FileTreeItem* item, const QString& strWhat);
     bool RunDiskStep(FileTreeItem* item, const std::function<void()>& step);
     void ShowError(const QString& strText);
-    QString SelectedPathOnUiThread() const;
+
+    // The back stack keeps this many entries before the newest one.
+    static constexpr int kHistoryLimit = 20;
 
     // Options.
     FileTreeFilter m_filter;
-    quint32 m_nDriveHideMask = 0;
-    bool m_bShowDesktop = true;
-    bool m_bShowComputer = true;
-    bool m_bShowNetwork = true;
-    bool m_bShowDocuments = false;
-    bool m_bShowProfile = true;
-    bool m_bSharedOverlay = true;
-    bool m_bShellDriveNames = true;
-    int m_nFileNameDisplay = 2;
+    // Opening and showing properties are always allowed.
     bool m_bAllowOpen = true;
     bool m_bAllowProperties = true;
     bool m_bAllowRename = false;
@@ -228,17 +224,12 @@ private:
     bool m_bAllowCreateFolder = false;
     QColor m_crCompressed{0, 0, 255};
     bool m_bShowCompressed = true;
-    QColor m_crEncrypted{255, 0, 0};
-    bool m_bShowEncrypted = true;
-    int m_nHistoryLimit = 20;
 
     // State.
     QString m_strDesktopPath;
-    QString m_strDocumentsPath;
     QString m_strProfilePath;
     QPersistentModelIndex m_idxDesktop;
     QPersistentModelIndex m_idxProfile;
-    QPersistentModelIndex m_idxDocuments;
     QPersistentModelIndex m_idxComputer;
     QPersistentModelIndex m_idxNetwork;
     QPersistentModelIndex m_idxLastSelected;

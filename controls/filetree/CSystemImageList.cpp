@@ -48,7 +48,6 @@ void FillKinds(IconCache& cache)
         Themed("folder-open", Themed("folder", folder)),
         Themed("user-desktop", provider.icon(QFileIconProvider::Desktop)),
         Themed("user-home", folder),
-        Themed("folder-documents", folder),
         Themed("computer", provider.icon(QFileIconProvider::Computer)),
         Themed("network-workgroup", network),
         Themed("folder-remote", network),

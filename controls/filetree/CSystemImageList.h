@@ -16,7 +16,6 @@ public:
         KIND_FOLDER_OPEN,
         KIND_DESKTOP,
         KIND_HOME,
-        KIND_DOCUMENTS,
         KIND_COMPUTER,
         KIND_NETWORK,
         KIND_NETWORK_VOLUME,

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-// Drive kinds, numbered as the folder tree's drive-type hide mask bits.
+// Drive kinds of a volume, as bits so that kinds combine into a mask.
 enum DriveTypeBit : unsigned
 {
     DRIVE_BIT_REMOVABLE = 0x01,
@@ -43,7 +43,7 @@ struct MountEntry
     // Network, FUSE, automount, removable and optical volumes answer slowly
     // or not at all, or spin up a medium: the UI thread never touches them.
     bool IsSlow() const { return bNetwork || bFuse || bAutomount || bRemovable || bOptical; }
-    // The bit of the drive-type hide mask this volume belongs to.
+    // The drive kind of this volume (the folder tree picks its icon by it).
     unsigned DriveTypeBit() const;
 };
 
@@ -76,7 +76,6 @@ public:
     const MountEntry* MountOf(const QString& path) const;
     // The mount whose mount point is exactly path, or null.
     const MountEntry* MountAt(const QString& path) const;
-    bool IsMountPoint(const QString& path) const { return MountAt(path) != nullptr; }
     // True when path lies on a slow volume (see MountEntry::IsSlow), also
     // when it is the mount point of one.
     bool IsSlowPath(const QString& path) const;
