@@ -446,6 +446,70 @@ private slots:
         QVERIFY(!m_pTree->CreateFolder(m_pTree->NetworkItem()));
     }
 
+    // Rename, delete and folder creation are off in a new tree; the main
+    // window switches them on. Off, the command does nothing to the disk.
+    void commandsFollowTheirOption_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("option"); // -1: left at its default
+        QTest::addColumn<bool>("done");
+        for (const char* command : {"rename", "delete", "create folder"}) {
+            QTest::addRow("%s by default", command) << QString::fromLatin1(command) << -1 << false;
+            QTest::addRow("%s switched off", command) << QString::fromLatin1(command) << 0 << false;
+            QTest::addRow("%s switched on", command) << QString::fromLatin1(command) << 1 << true;
+        }
+    }
+
+    void commandsFollowTheirOption()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, option);
+        QFETCH(bool, done);
+        MakeDirs({QStringLiteral("target")});
+        m_pTree = std::make_unique<CFileTreeCtrl>();
+        m_pTree->show();
+        if (option >= 0) {
+            if (command == QLatin1String("rename")) {
+                m_pTree->SetAllowRename(option == 1);
+            } else if (command == QLatin1String("delete")) {
+                m_pTree->SetAllowDelete(option == 1);
+            } else {
+                m_pTree->SetAllowCreateFolder(option == 1);
+            }
+        }
+        m_pTree->SetSystemImageList();
+        QTreeWidgetItem* target = Select(P("target"));
+        QVERIFY(target);
+        if (command == QLatin1String("rename")) {
+            QCOMPARE(m_pTree->RenameItem(target), done);
+            QCOMPARE(Editor() != nullptr, done);
+            QTest::keyClick(m_pTree.get(), Qt::Key_F2);
+            QCOMPARE(Editor() != nullptr, done);
+        } else if (command == QLatin1String("delete")) {
+            QCOMPARE(m_pTree->RemoveFromDisk(target, Qt::NoModifier), done);
+            QCOMPARE(QFileInfo::exists(P("target")), !done);
+            const QDir trash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/Trash"));
+            QDir(trash.filePath(QStringLiteral("files/target"))).removeRecursively();
+            QFile::remove(trash.filePath(QStringLiteral("info/target.trashinfo")));
+        } else {
+            QCOMPARE(m_pTree->CreateFolder(target, QStringLiteral("made")), done);
+            QCOMPARE(QFileInfo(P("target/made")).isDir(), done);
+        }
+    }
+
+    // Until the image list is installed the tree is empty; installing it
+    // fills the tree, with icons.
+    void imageListFillsTheTree()
+    {
+        m_pTree = std::make_unique<CFileTreeCtrl>();
+        QCOMPARE(m_pTree->topLevelItemCount(), 0);
+        m_pTree->SetSystemImageList();
+        QVERIFY(m_pTree->DesktopItem());
+        QVERIFY(!m_pTree->DesktopItem()->icon(0).isNull());
+        QVERIFY(!m_pTree->ComputerItem()->icon(0).isNull());
+    }
+
     void renameRefusedKeepsLabel_data()
     {
         QTest::addColumn<QString>("text");
