@@ -266,11 +266,7 @@ bool CReportCtrl::IsHeaderClickable() const
 
 void CReportCtrl::SetHeaderArrow(int column, int image, bool imageOnLeft)
 {
-    if (!OnUiThread()) {
-        CarryOver([&] { DoSetHeaderArrow(column, image, imageOnLeft); });
-        return;
-    }
-    DoSetHeaderArrow(column, image, imageOnLeft);
+    OnUi([&](Caller) { DoSetHeaderArrow(column, image, imageOnLeft); });
 }
 
 void CReportCtrl::DoSetHeaderArrow(int column, int image, bool imageOnLeft)

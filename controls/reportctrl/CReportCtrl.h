@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -270,6 +271,12 @@ private:
     bool OnUiThread() const;
     // Runs work on the UI thread for a worker → whether it ran.
     bool CarryOver(const std::function<void()>& work) const;
+    // An [any thread] operation: runs work(Caller::User) at once on the UI
+    // thread, or carries work(Caller::Worker) over from a worker. ifNotRun
+    // is the result when a carried-over call gives up without running.
+    template <typename Work> void OnUi(Work&& work) const;
+    template <typename Work, typename R = std::invoke_result_t<Work&, Caller>>
+    R OnUi(std::type_identity_t<R> ifNotRun, Work&& work) const;
     bool RefuseOffThread(const char* operation) const;
 
     // Edit handling before an operation: User commits; Worker cancels when
@@ -328,3 +335,20 @@ private:
     mutable std::atomic<int> m_nCallsInside{0};
     std::atomic<bool> m_bDestroying{false};
 };
+
+template <typename Work> void CReportCtrl::OnUi(Work&& work) const
+{
+    if (OnUiThread())
+        work(Caller::User);
+    else
+        CarryOver([&work] { work(Caller::Worker); });
+}
+
+template <typename Work, typename R> R CReportCtrl::OnUi(std::type_identity_t<R> ifNotRun, Work&& work) const
+{
+    if (OnUiThread())
+        return work(Caller::User);
+    R result = std::move(ifNotRun);
+    CarryOver([&result, &work] { result = work(Caller::Worker); });
+    return result;
+}

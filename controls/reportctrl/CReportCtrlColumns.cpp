@@ -2,6 +2,7 @@
 // and scrolling columns into view.
 #include "CReportCtrl.h"
 #include "ListColumns.h"
+#include "RedrawOff.h"
 #include "ReportHeaderView.h"
 #include "ReportListModel.h"
 
@@ -98,7 +99,7 @@ bool CReportCtrl::SetColumnShown(int column, bool shown)
     if (info.m_bShown == shown)
         return true;
 
-    setUpdatesEnabled(false);
+    const RedrawOff redraw(this);
     m_bMovingSections = true;
     if (!shown) {
         info.m_nSavedWidth = m_header->sectionSize(column);
@@ -113,8 +114,6 @@ bool CReportCtrl::SetColumnShown(int column, bool shown)
                                 info.m_nSavedWidth > 0 ? info.m_nSavedWidth : m_header->defaultSectionSize());
     }
     m_bMovingSections = false;
-    setUpdatesEnabled(true);
-    viewport()->update();
     return true;
 }
 
@@ -130,12 +129,7 @@ int CReportCtrl::GetHiddenWidth(int column) const
 
 int CReportCtrl::GetColumnTotal() const
 {
-    if (!OnUiThread()) {
-        int total = 0;
-        CarryOver([&] { total = m_header->count(); });
-        return total;
-    }
-    return m_header->count();
+    return OnUi(0, [&](Caller) { return m_header->count(); });
 }
 
 int CReportCtrl::GetColumnWidth(int column) const

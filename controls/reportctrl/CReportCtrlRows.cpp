@@ -2,6 +2,7 @@
 // colours, and the information reader's whole-row append.
 #include "AudioFileInfo.h"
 #include "CReportCtrl.h"
+#include "RedrawOff.h"
 #include "ReportListModel.h"
 #include "TextFormat.h"
 
@@ -150,19 +151,16 @@ int CReportCtrl::ApplyStateToRows(uint32_t mask, uint32_t flags)
 
 int CReportCtrl::CountRowsIn(uint32_t mask) const
 {
-    if (!OnUiThread()) {
+    return OnUi(0, [&](Caller) {
+        if (mask & ROW_ANY)
+            return m_model->StoredRows();
+        const std::vector<char> selected = SelectedFlags();
+        const int current = CurrentRow();
         int count = 0;
-        CarryOver([&] { count = CountRowsIn(mask); });
+        for (int r = 0; r < m_model->StoredRows(); ++r)
+            count += RowMatches(StateOf(r, selected, current), mask) ? 1 : 0;
         return count;
-    }
-    if (mask & ROW_ANY)
-        return m_model->StoredRows();
-    const std::vector<char> selected = SelectedFlags();
-    const int current = CurrentRow();
-    int count = 0;
-    for (int r = 0; r < m_model->StoredRows(); ++r)
-        count += RowMatches(StateOf(r, selected, current), mask) ? 1 : 0;
-    return count;
+    });
 }
 
 int CReportCtrl::NextRowIn(uint32_t mask, int after) const
@@ -211,25 +209,15 @@ void CReportCtrl::ShowPendingRows()
 
 int CReportCtrl::GetItemCount() const
 {
-    if (!OnUiThread()) {
-        int count = 0;
-        CarryOver([&] { count = m_model->StoredRows(); });
-        return count;
-    }
-    return m_model->StoredRows();
+    return OnUi(0, [&](Caller) { return m_model->StoredRows(); });
 }
 
 int CReportCtrl::InsertRow(uint32_t mask, int index, const QString& text, uint32_t state, uint32_t stateMask,
                            int image, CAudioFileInfo* ownerData)
 {
-    if (!OnUiThread()) {
-        int result = -1;
-        CarryOver([&] {
-            result = DoInsertRow(Caller::Worker, mask, index, text, state, stateMask, image, ownerData);
-        });
-        return result;
-    }
-    return DoInsertRow(Caller::User, mask, index, text, state, stateMask, image, ownerData);
+    return OnUi(-1, [&](Caller caller) {
+        return DoInsertRow(caller, mask, index, text, state, stateMask, image, ownerData);
+    });
 }
 
 int CReportCtrl::DoInsertRow(Caller caller, uint32_t mask, int index, const QString& text, uint32_t state,
@@ -265,12 +253,7 @@ int CReportCtrl::DoInsertRow(Caller caller, uint32_t mask, int index, const QStr
 
 int CReportCtrl::AppendFilledRow(ReportFilledRow row)
 {
-    if (!OnUiThread()) {
-        int result = -1;
-        CarryOver([&] { result = DoAppendFilledRow(row); });
-        return result;
-    }
-    return DoAppendFilledRow(row);
+    return OnUi(-1, [&](Caller) { return DoAppendFilledRow(row); });
 }
 
 int CReportCtrl::DoAppendFilledRow(ReportFilledRow& filled)
@@ -312,12 +295,10 @@ int CReportCtrl::DoAppendFilledRow(ReportFilledRow& filled)
 
 void CReportCtrl::SetRowOwnerData(int row, CAudioFileInfo* data)
 {
-    if (!OnUiThread()) {
-        CarryOver([&] { SetRowOwnerData(row, data); });
-        return;
-    }
-    if (m_model->IsRow(row))
-        m_model->SetOwnerData(row, data);
+    OnUi([&](Caller) {
+        if (m_model->IsRow(row))
+            m_model->SetOwnerData(row, data);
+    });
 }
 
 void CReportCtrl::SetRowOwnerData(int row, std::unique_ptr<CAudioFileInfo> data)
@@ -330,22 +311,13 @@ void CReportCtrl::SetRowOwnerData(int row, std::unique_ptr<CAudioFileInfo> data)
 
 CAudioFileInfo* CReportCtrl::GetRowOwnerData(int row) const
 {
-    if (!OnUiThread()) {
-        CAudioFileInfo* data = nullptr;
-        CarryOver([&] { data = GetRowOwnerData(row); });
-        return data;
-    }
-    return m_model->IsRow(row) ? m_model->Row(row).info->m_pOwnerData : nullptr;
+    return OnUi(nullptr,
+                [&](Caller) { return m_model->IsRow(row) ? m_model->Row(row).info->m_pOwnerData : nullptr; });
 }
 
 bool CReportCtrl::SetCellText(int row, int column, const QString& text)
 {
-    if (!OnUiThread()) {
-        bool done = false;
-        CarryOver([&] { done = DoSetCellText(Caller::Worker, row, column, text); });
-        return done;
-    }
-    return DoSetCellText(Caller::User, row, column, text);
+    return OnUi(false, [&](Caller caller) { return DoSetCellText(caller, row, column, text); });
 }
 
 bool CReportCtrl::DoSetCellText(Caller caller, int row, int column, const QString& text)
@@ -362,14 +334,11 @@ bool CReportCtrl::DoSetCellText(Caller caller, int row, int column, const QStrin
 
 QString CReportCtrl::GetCellText(int row, int column) const
 {
-    if (!OnUiThread()) {
-        QString text;
-        CarryOver([&] { text = GetCellText(row, column); });
-        return text;
-    }
-    if (!m_model->IsRow(row) || !m_model->IsColumn(column))
-        return {};
-    return m_model->Row(row).texts.GetString(column);
+    return OnUi(QString(), [&](Caller) {
+        if (!m_model->IsRow(row) || !m_model->IsColumn(column))
+            return QString();
+        return m_model->Row(row).texts.GetString(column);
+    });
 }
 
 QString CReportCtrl::FormatCellNumber(double value, int decimals)
@@ -393,12 +362,7 @@ bool CReportCtrl::SetCellNumber(int row, int column, double value, int decimals)
 
 bool CReportCtrl::SetCellImage(int row, int column, int image)
 {
-    if (!OnUiThread()) {
-        bool done = false;
-        CarryOver([&] { done = DoSetCellImage(Caller::Worker, row, column, image); });
-        return done;
-    }
-    return DoSetCellImage(Caller::User, row, column, image);
+    return OnUi(false, [&](Caller caller) { return DoSetCellImage(caller, row, column, image); });
 }
 
 bool CReportCtrl::DoSetCellImage(Caller caller, int row, int column, int image)
@@ -442,12 +406,7 @@ bool CReportCtrl::RemoveRow(int row, bool selectFollowing)
 
 int CReportCtrl::RemoveRows(uint32_t mask)
 {
-    if (!OnUiThread()) {
-        int removed = 0;
-        CarryOver([&] { removed = DoRemoveRows(mask); });
-        return removed;
-    }
-    return DoRemoveRows(mask);
+    return OnUi(0, [&](Caller) { return DoRemoveRows(mask); });
 }
 
 int CReportCtrl::DoRemoveRows(uint32_t mask)
@@ -456,7 +415,7 @@ int CReportCtrl::DoRemoveRows(uint32_t mask)
     const int rows = m_model->StoredRows();
     if (rows == 0)
         return 0;
-    setUpdatesEnabled(false);
+    const RedrawOff redraw(this);
     int removed = 0;
     if (mask & ROW_ANY) {
         m_model->RemoveAllRows();
@@ -489,8 +448,6 @@ int CReportCtrl::DoRemoveRows(uint32_t mask)
                 SetCurrentRow(kept > 0 ? std::min(keptBeforeCurrent, kept - 1) : -1);
         }
     }
-    setUpdatesEnabled(true);
-    viewport()->update();
     return removed;
 }
 
@@ -555,20 +512,12 @@ int CReportCtrl::RowToBottom(int row)
 
 void CReportCtrl::PaintCellText(int row, int column, COLORREF colour, bool redraw)
 {
-    if (!OnUiThread()) {
-        CarryOver([&] { DoPaintCell(row, column, colour, redraw, true); });
-        return;
-    }
-    DoPaintCell(row, column, colour, redraw, true);
+    OnUi([&](Caller) { DoPaintCell(row, column, colour, redraw, true); });
 }
 
 void CReportCtrl::PaintCellBack(int row, int column, COLORREF colour, bool redraw)
 {
-    if (!OnUiThread()) {
-        CarryOver([&] { DoPaintCell(row, column, colour, redraw, false); });
-        return;
-    }
-    DoPaintCell(row, column, colour, redraw, false);
+    OnUi([&](Caller) { DoPaintCell(row, column, colour, redraw, false); });
 }
 
 void CReportCtrl::DoPaintCell(int row, int column, COLORREF colour, bool redraw, bool text)

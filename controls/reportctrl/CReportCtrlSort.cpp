@@ -2,6 +2,8 @@
 #include "AppEvents.h"
 #include "AudioFileInfo.h"
 #include "CReportCtrl.h"
+#include "FlagRaised.h"
+#include "RedrawOff.h"
 #include "ReportHeaderView.h"
 #include "ReportListBusy.h"
 #include "ReportListModel.h"
@@ -21,17 +23,14 @@ void CReportCtrl::HeaderClicked(int column)
 
 void CReportCtrl::SortRange(int first, int last, bool highlightSortColumn)
 {
-    if (!OnUiThread()) {
-        CarryOver([&] { DoSortRange(Caller::Worker, first, last, highlightSortColumn); });
-        return;
-    }
-    DoSortRange(Caller::User, first, last, highlightSortColumn);
+    OnUi([&](Caller caller) { DoSortRange(caller, first, last, highlightSortColumn); });
 }
 
 void CReportCtrl::DoSortRange(Caller caller, int first, int last, bool highlight)
 {
-    g_bListBusy.store(1, std::memory_order_release);
-    setUpdatesEnabled(false);
+    // The busy flag is lowered after redrawing is back on.
+    const FlagRaised busy(g_bListBusy);
+    const RedrawOff redraw(this);
     if (caller == Caller::User)
         CloseEditor(true);
     if (m_aSortKeys.empty())
@@ -53,21 +52,16 @@ void CReportCtrl::DoSortRange(Caller caller, int first, int last, bool highlight
     PostAppEvent(m_pOwner.data(),
                  new AppEvent(WM_LIST_SORTED, primary.nColumn, primary.bAscending != 0 ? 1 : 0));
     DoRepaintRowColors(highlight);
-    g_bListBusy.store(0, std::memory_order_release);
 }
 
 void CReportCtrl::RepaintRowColors(bool highlightSortColumn)
 {
-    if (!OnUiThread()) {
-        CarryOver([&] { DoRepaintRowColors(highlightSortColumn); });
-        return;
-    }
-    DoRepaintRowColors(highlightSortColumn);
+    OnUi([&](Caller) { DoRepaintRowColors(highlightSortColumn); });
 }
 
 void CReportCtrl::DoRepaintRowColors(bool highlight)
 {
-    setUpdatesEnabled(false);
+    const RedrawOff redraw(this);
     const int sortColumn = m_aSortKeys.empty() ? 0 : m_aSortKeys.front().nColumn;
     const int rows = m_model->StoredRows();
     for (int r = 0; r < rows; ++r) {
@@ -81,6 +75,4 @@ void CReportCtrl::DoRepaintRowColors(bool highlight)
             info.m_aBackColors[static_cast<size_t>(sortColumn)] =
                 odd ? kOddSortColumnColor : kEvenSortColumnColor;
     }
-    setUpdatesEnabled(true);
-    viewport()->update();
 }

@@ -1,10 +1,23 @@
 // Tests of the file list's rows: inserting, the whole-row append, removing,
-// moving, row states, number texts and cell colours.
+// moving, row states, number texts, cell colours, and redrawing after bulk
+// changes.
 #include "ReportCtrlFixture.h"
 #include "TestGuiMain.h"
 
 #include <QtTest>
 #include <clocale>
+
+namespace {
+
+enum BulkChange
+{
+    Sort,
+    Recolour,
+    RemoveAll,
+    HideColumn
+};
+
+} // namespace
 
 class TestReportCtrlRows : public QObject
 {
@@ -29,6 +42,8 @@ private slots:
     void repaintRowColors_data();
     void repaintRowColors();
     void outOfRangeDoesNothing();
+    void bulkChangesLeaveRedrawingOn_data();
+    void bulkChangesLeaveRedrawingOn();
 };
 
 void TestReportCtrlRows::insertRowUsesItsMask()
@@ -450,6 +465,57 @@ void TestReportCtrlRows::outOfRangeDoesNothing()
     QCOMPARE(f.list->NextRowIn(ROW_ANY, 0), -1);
     QCOMPARE(f.list->AddColumn(COL_COUNT + 1, "x"), -1);
     QCOMPARE(f.Column(0), QStringList{"a"});
+}
+
+void TestReportCtrlRows::bulkChangesLeaveRedrawingOn_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("windowOff");
+    // A load switches the list's redrawing off; its closing sort, or the
+    // recolour of a cancelled load, switches it on again.
+    QTest::newRow("sort, list off") << int(Sort) << false;
+    QTest::newRow("recolour, list off") << int(Recolour) << false;
+    // Drawing off on the window around the list: once the window draws
+    // again, so must the list (it must not keep an "off" of its own).
+    QTest::newRow("sort, window off") << int(Sort) << true;
+    QTest::newRow("recolour, window off") << int(Recolour) << true;
+    QTest::newRow("remove all, window off") << int(RemoveAll) << true;
+    QTest::newRow("hide column, window off") << int(HideColumn) << true;
+}
+
+void TestReportCtrlRows::bulkChangesLeaveRedrawingOn()
+{
+    QFETCH(int, change);
+    QFETCH(bool, windowOff);
+
+    QWidget window; // outlives the fixture, whose list is its child
+    ListFixture f;
+    f.AddNames({"b", "a", "c"});
+    f.list->setParent(&window);
+    (windowOff ? &window : static_cast<QWidget*>(f.list.get()))->setUpdatesEnabled(false);
+
+    switch (change) {
+    case Sort:
+        f.list->SortRange(0, 2, true);
+        QCOMPARE(f.Column(COL_NAME), (QStringList{"a", "b", "c"}));
+        break;
+    case Recolour:
+        f.list->RepaintRowColors(false);
+        QCOMPARE(f.list->GetCellBackColor(1, COL_NAME), kOddRowColor);
+        break;
+    case RemoveAll:
+        QCOMPARE(f.list->RemoveRows(ROW_ANY), 3);
+        break;
+    case HideColumn:
+        QVERIFY(f.list->SetColumnShown(COL_ARTIST, false));
+        break;
+    }
+    if (windowOff) {
+        QVERIFY(!f.list->updatesEnabled()); // it follows the window meanwhile
+        window.setUpdatesEnabled(true);
+    }
+    QVERIFY(f.list->updatesEnabled());
+    QVERIFY(f.list->viewport()->updatesEnabled());
 }
 
 TARNWICK_TEST_GUI_MAIN(TestReportCtrlRows)
