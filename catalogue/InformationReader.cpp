@@ -2,6 +2,7 @@
 // one found file, read into a row that is not yet in the list.
 #include "InformationReader.h"
 
+#include "FileDescriptor.h"
 #include "Id3v2Guard.h"
 #include "StreamReader.h"
 #include "TagReader.h"
@@ -17,28 +18,9 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
-#include <unistd.h>
-
 namespace {
 
 constexpr double kBytesToMB = 9.5367431640625e-07; // 1 / 1,048,576
-
-class FdCloser
-{
-public:
-    explicit FdCloser(int fd) : m_fd(fd) {}
-    ~FdCloser()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int m_fd;
-};
 
 // Tag kinds, tag cells and bit rate from one read-only open of the file. A
 // leading ID3v2 tag whose frames would inflate beyond reason is hidden from
@@ -119,16 +101,15 @@ void ReadAudioInfo(mpg123_handle_struct* handle, const QString& path, FileRowDat
     for (int column = COL_TAG; column <= COL_COMMENT; ++column) {
         row.cells[column].clear();
     }
-    const int fd = row.info.m_bUnusable ? -1 : OpenRegularFile(path);
-    FdCloser closer(fd);
-    if (fd < 0) {
+    const FileDescriptor fd = row.info.m_bUnusable ? FileDescriptor() : OpenRegularFile(path);
+    if (!fd.IsOpen()) {
         row.info.m_bUnusable = 1;
     } else {
-        if (ReadStreamFiguresFromFd(handle, fd, row.info, &row.strTrouble, &row.bDurationKnown) ==
+        if (ReadStreamFiguresFromFd(handle, fd.Get(), row.info, &row.strTrouble, &row.bDurationKnown) ==
             StreamOpenResult::Trouble) {
             row.info.m_bUnusable = 1;
         }
-        ReadTagsAndBitrate(fd, path, row);
+        ReadTagsAndBitrate(fd.Get(), path, row);
     }
     if (!row.info.m_bUnusable) {
         row.cells[COL_DURATION] = DurationText(row.info.m_dDuration);

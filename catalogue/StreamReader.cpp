@@ -1,13 +1,10 @@
 // The stream half of the information reader.
 #include "StreamReader.h"
 
+#include "FileDescriptor.h"
 #include "TextFormat.h"
 
-#include <QFile>
-
-#include <fcntl.h>
 #include <mpg123.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 mpg123_handle* g_hInfoDecoder = nullptr;
@@ -37,25 +34,6 @@ void ExitInfoDecoder()
 
 namespace {
 
-// A descriptor that closes itself.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 QString TroubleText(mpg123_handle* handle)
 {
     const char* text = handle ? mpg123_strerror(handle) : mpg123_plain_strerror(MPG123_OK);
@@ -64,29 +42,11 @@ QString TroubleText(mpg123_handle* handle)
 
 } // namespace
 
-int OpenRegularFile(const QString& path)
-{
-    // Non-blocking, so a named pipe called x.mp3 cannot hang the open; only
-    // regular files are read as audio.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0) {
-        return -1;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    // Blocking reads from here on; a regular file never blocks for long.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 StreamOpenResult ReadStreamFigures(mpg123_handle* handle, const QString& path, CAudioFileInfo& info,
                                    QString* troubleText, bool* durationKnown)
 {
-    FileDescriptor fd(OpenRegularFile(path));
-    if (fd.Get() < 0) {
+    const FileDescriptor fd = OpenRegularFile(path);
+    if (!fd.IsOpen()) {
         if (durationKnown) {
             *durationKnown = false;
         }

@@ -1,12 +1,13 @@
 // The output file of a task and the open test of a source file.
 #include "OutputPath.h"
 
+#include "FileDescriptor.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -41,9 +42,9 @@ QString MakeUniquePath(const QString& path, bool* pbCreated)
     QString candidate;
     for (int n = 2; n < 1000000; ++n) {
         candidate = stem + QStringLiteral(" (") + QString::number(n) + u')' + extension;
-        const int fd = ::open(Bytes(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
+        FileDescriptor fd(
+            ::open(Bytes(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.IsOpen()) {
             if (pbCreated) {
                 *pbCreated = true;
             }
@@ -74,21 +75,12 @@ bool IsOneOfTheSources(const QString& path, const std::vector<CFileToBeJoin>& fi
 
 bool CheckSource(const QString& path, QString* error)
 {
-    // Non-blocking, so a named pipe cannot hang the test.
-    const int fd = ::open(Bytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) {
-            *error = qt_error_string(errno).left(1024);
-        }
-        return false;
+    int failure = 0;
+    if (OpenRegularFile(path, &failure, ReadMode::NonBlocking).IsOpen()) {
+        return true;
     }
-    struct stat st
-    {
-    };
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!ok && error) {
-        *error = S_ISDIR(st.st_mode) ? qt_error_string(EISDIR) : QStringLiteral("Not a regular file");
+    if (error) {
+        *error = FileErrorText(failure).left(1024);
     }
-    ::close(fd);
-    return ok;
+    return false;
 }

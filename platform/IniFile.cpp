@@ -3,11 +3,12 @@
 // every other byte of the file stays as it was.
 #include "IniFile.h"
 
+#include "FileDescriptor.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,35 +145,31 @@ void SplitLines(const QByteArray& content, Document& doc)
 // anything else that keeps it from being read is a failure.
 LoadResult ReadAll(const QString& path, QByteArray& content)
 {
-    // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return errno == ENOENT ? LoadResult::Missing : LoadResult::Failed;
+    int error = 0;
+    const FileDescriptor fd = OpenRegularFile(path, &error);
+    if (!fd.IsOpen()) {
+        return error == ENOENT ? LoadResult::Missing : LoadResult::Failed;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &st) != 0 || st.st_size > kMaxFileBytes) {
         return LoadResult::Failed;
     }
     content.clear();
     content.reserve(static_cast<qsizetype>(st.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0 || content.size() + got > kMaxFileBytes) {
-            ::close(fd);
             return LoadResult::Failed;
         }
         if (got == 0) {
-            break;
+            return LoadResult::Loaded;
         }
         content.append(buffer, got);
     }
-    ::close(fd);
-    return LoadResult::Loaded;
 }
 
 LoadResult Load(const QString& path, Document& doc)

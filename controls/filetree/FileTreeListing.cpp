@@ -1,6 +1,8 @@
 // Folder listings, filters and the has-children test of the folder tree.
 #include "FileTreeListing.h"
 
+#include "FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -23,10 +25,10 @@ bool IsDotEntry(const char* name)
 class DirStream
 {
 public:
-    explicit DirStream(int fd) : m_dir(fd >= 0 ? ::fdopendir(fd) : nullptr)
+    explicit DirStream(FileDescriptor fd) : m_dir(fd.IsOpen() ? ::fdopendir(fd.Get()) : nullptr)
     {
-        if (fd >= 0 && !m_dir) {
-            ::close(fd);
+        if (m_dir) {
+            fd.Release(); // the stream owns it now
         }
     }
     ~DirStream()
@@ -149,10 +151,10 @@ bool FilePasses(quint32 attributes, const QString& name, const FileTreeFilter& f
 }
 
 // The has-children test on an open folder descriptor (taken over).
-bool HasChildrenFd(int fd, const QString& folder, const FileTreeFilter& filter, const MountTable& mounts,
-                   bool slowFolder)
+bool HasChildrenFd(FileDescriptor fd, const QString& folder, const FileTreeFilter& filter,
+                   const MountTable& mounts, bool slowFolder)
 {
-    DirStream dir(fd);
+    DirStream dir(std::move(fd));
     if (!dir.get()) {
         return false;
     }
@@ -267,7 +269,8 @@ FolderListing ListFolder(const QString& folder, const FileTreeFilter& filter, co
                          bool testChildren, bool slowFolder)
 {
     FolderListing listing;
-    DirStream dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DirStream dir(
+        FileDescriptor(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!dir.get()) {
         listing.nError = errno;
         return listing;
@@ -310,9 +313,10 @@ FolderListing ListFolder(const QString& folder, const FileTreeFilter& filter, co
             } else if (!testChildren || entry.bSlow) {
                 entry.bHasChildren = true;
             } else {
-                const int childFd = ::openat(dir.fd(), raw->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                entry.bHasChildren = childFd >= 0 && HasChildrenFd(childFd, JoinPath(folder, entry.strName),
-                                                                   filter, mounts, false);
+                FileDescriptor childFd(::openat(dir.fd(), raw->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                entry.bHasChildren =
+                    childFd.IsOpen() &&
+                    HasChildrenFd(std::move(childFd), JoinPath(folder, entry.strName), filter, mounts, false);
             }
             listing.arrEntries.push_back(std::move(entry));
         } else if (FilePasses(attributes, entry.strName, filter)) {
@@ -327,8 +331,8 @@ FolderListing ListFolder(const QString& folder, const FileTreeFilter& filter, co
 
 bool HasChildren(const QString& folder, const FileTreeFilter& filter, const MountTable& mounts)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return fd >= 0 && HasChildrenFd(fd, folder, filter, mounts, false);
+    FileDescriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.IsOpen() && HasChildrenFd(std::move(fd), folder, filter, mounts, false);
 }
 
 quint8 ColourAttribute(const QString& path)

@@ -1,6 +1,7 @@
 // The folder tree's disk operations over the system calls.
 #include "FileTreeOperations.h"
 
+#include "FileDescriptor.h"
 #include "FileTreeTrash.h"
 
 #include <QDir>
@@ -90,27 +91,22 @@ int RemoveEntry(int dirFd, const char* name, const Identity& volume)
     if (!SameVolume(id, volume)) {
         return EXDEV;
     }
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen()) {
         return errno;
     }
     struct stat opened;
-    if (::fstat(fd, &opened) != 0 || opened.st_ino != id.nIno || opened.st_dev != id.nDev) {
-        ::close(fd); // replaced between the look and the open
-        return EAGAIN;
+    if (::fstat(fd.Get(), &opened) != 0 || opened.st_ino != id.nIno || opened.st_dev != id.nDev) {
+        return EAGAIN; // replaced between the look and the open
     }
     std::vector<QByteArray> names;
     {
-        const int listFd = ::dup(fd);
-        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        FileDescriptor listFd(::dup(fd.Get()));
+        DIR* dir = listFd.IsOpen() ? ::fdopendir(listFd.Get()) : nullptr;
         if (!dir) {
-            const int error = errno;
-            if (listFd >= 0) {
-                ::close(listFd);
-            }
-            ::close(fd);
-            return error;
+            return errno;
         }
+        listFd.Release(); // the stream owns it now
         while (const dirent* entry = ::readdir(dir)) {
             const QByteArray child(entry->d_name);
             if (child != "." && child != "..") {
@@ -119,16 +115,11 @@ int RemoveEntry(int dirFd, const char* name, const Identity& volume)
         }
         ::closedir(dir);
     }
-    int error = 0;
     for (const QByteArray& child : names) {
-        error = RemoveEntry(fd, child.constData(), volume);
+        const int error = RemoveEntry(fd.Get(), child.constData(), volume);
         if (error != 0) {
-            break;
+            return error;
         }
-    }
-    ::close(fd);
-    if (error != 0) {
-        return error;
     }
     return ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
 }
@@ -243,21 +234,20 @@ Result DeletePermanently(const QString& path)
     if (name.isEmpty() || name == "." || name == "..") {
         return Failed(EINVAL);
     }
-    const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0) {
+    const FileDescriptor parentFd(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFd.IsOpen()) {
         return Failed(errno);
     }
-    const Identity top = IdentityAt(parentFd, name.constData());
-    const Identity parentId = IdentityAt(parentFd, ".");
+    const Identity top = IdentityAt(parentFd.Get(), name.constData());
+    const Identity parentId = IdentityAt(parentFd.Get(), ".");
     int error = 0;
     if (!top.bOk) {
         error = errno;
     } else if (top.bDir && parentId.bOk && !SameVolume(top, parentId)) {
         error = EBUSY; // the folder is itself a mount point
     } else {
-        error = RemoveEntry(parentFd, name.constData(), top);
+        error = RemoveEntry(parentFd.Get(), name.constData(), top);
     }
-    ::close(parentFd);
     return error == 0 ? Ok() : Failed(error);
 }
 

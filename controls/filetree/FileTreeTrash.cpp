@@ -3,6 +3,7 @@
 // set up the trash folder and moves the item below the current folder.
 #include "FileTreeTrash.h"
 
+#include "FileDescriptor.h"
 #include "KnownFolders.h"
 
 #include <QDateTime>
@@ -122,15 +123,14 @@ int MoveToTrash(const QString& path, const MountTable& mounts)
         const QByteArray infoPath =
             Encoded(trash + QStringLiteral("/info/") + trashName + QStringLiteral(".trashinfo"));
         // The info file claims the name; the rename never replaces anything.
-        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        FileDescriptor fd(::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!fd.IsOpen()) {
             if (errno == EEXIST) {
                 continue;
             }
             return errno;
         }
-        const bool written = WriteInfo(fd, recorded);
-        ::close(fd);
+        const bool written = WriteInfo(fd.Get(), recorded) && fd.Close() == 0;
         if (!written) {
             ::unlink(infoPath.constData());
             return EIO;
