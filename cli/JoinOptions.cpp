@@ -1,13 +1,65 @@
 // Parsing of tarnwick-join's command line.
 #include "JoinOptions.h"
 
-#include "Settings.h"
+#include "SettingKeys.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
-std::optional<int> IndexOf(const int* table, int size, int value)
+// Names of the channel modes on the command line, indexed by LameChannel.
+const char* const kChannelNames[] = {"auto", "mono", "stereo", "joint", "dual"};
+static_assert(std::size(kChannelNames) == std::size(k_aChannelModeNames));
+
+// The values a table holds at the indexes the setting accepts.
+QStringList ValuesOf(const int* table, const SettingKey& key, int first)
 {
-    for (int i = 0; i < size; ++i) {
+    QStringList values;
+    for (int i = std::max(first, key.nMin); i <= key.nMax; ++i) {
+        values << QString::number(table[i]);
+    }
+    return values;
+}
+
+QStringList BitrateValues()
+{
+    return ValuesOf(k_aBitrateTable, k_aSettingKeys[SETTING_LAMEBITS], 0);
+}
+
+// Index 0 of the rate table is "automatic", named "auto" here.
+QStringList RateValues()
+{
+    return ValuesOf(k_aFreqTable, k_aSettingKeys[SETTING_FREQ], 1);
+}
+
+QStringList ChannelValues()
+{
+    QStringList values;
+    const SettingKey& key = k_aSettingKeys[SETTING_LAMECHANNEL];
+    for (int i = key.nMin; i <= key.nMax; ++i) {
+        values << QLatin1String(kChannelNames[i]);
+    }
+    return values;
+}
+
+// "a, b or c"
+QString OneOf(const QStringList& values)
+{
+    if (values.size() < 2) {
+        return values.join(QString());
+    }
+    return values.mid(0, values.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           values.last();
+}
+
+// The index in [first, key.nMax] of the table entry that text names as a
+// number.
+std::optional<int> IndexOf(const int* table, const SettingKey& key, int first, const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    for (int i = std::max(first, key.nMin); ok && i <= key.nMax; ++i) {
         if (table[i] == value) {
             return i;
         }
@@ -15,40 +67,27 @@ std::optional<int> IndexOf(const int* table, int size, int value)
     return std::nullopt;
 }
 
-QString RateList(const int* table, int first, int size)
-{
-    QStringList items;
-    for (int i = first; i < size; ++i) {
-        items << QString::number(table[i]);
-    }
-    return items.join(QStringLiteral(", "));
-}
-
 bool ParseBitrate(const QString& text, JoinOptions& options, QString& error)
 {
-    bool ok = false;
-    const int kbps = text.toInt(&ok);
-    const auto index = ok ? IndexOf(k_aBitrateTable, 17, kbps) : std::nullopt;
-    if (!index) {
-        error =
-            QStringLiteral("bad bit rate '%1': use one of %2").arg(text, RateList(k_aBitrateTable, 0, 17));
+    options.lameBits = IndexOf(k_aBitrateTable, k_aSettingKeys[SETTING_LAMEBITS], 0, text);
+    if (!options.lameBits) {
+        error = QStringLiteral("bad bit rate '%1': use one of %2")
+                    .arg(text, BitrateValues().join(QStringLiteral(", ")));
         return false;
     }
-    options.lameBits = *index;
     return true;
 }
 
 bool ParseChannels(const QString& text, JoinOptions& options, QString& error)
 {
-    static const char* const kNames[] = {"auto", "mono", "stereo", "joint", "dual"};
-    for (int i = 0; i < 5; ++i) {
-        if (text == QLatin1String(kNames[i])) {
-            options.lameChannel = i;
-            return true;
-        }
+    const QStringList values = ChannelValues();
+    const qsizetype found = values.indexOf(text);
+    if (found < 0) {
+        error = QStringLiteral("bad channel mode '%1': use %2").arg(text, OneOf(values));
+        return false;
     }
-    error = QStringLiteral("bad channel mode '%1': use auto, mono, stereo, joint or dual").arg(text);
-    return false;
+    options.lameChannel = k_aSettingKeys[SETTING_LAMECHANNEL].nMin + static_cast<int>(found);
+    return true;
 }
 
 bool ParseRate(const QString& text, JoinOptions& options, QString& error)
@@ -57,16 +96,39 @@ bool ParseRate(const QString& text, JoinOptions& options, QString& error)
         options.freq = 0;
         return true;
     }
-    bool ok = false;
-    const int hz = text.toInt(&ok);
-    const auto index = ok && hz > 0 ? IndexOf(k_aFreqTable, 10, hz) : std::nullopt;
-    if (!index) {
+    options.freq = IndexOf(k_aFreqTable, k_aSettingKeys[SETTING_FREQ], 1, text);
+    if (!options.freq) {
         error = QStringLiteral("bad sample rate '%1': use auto or one of %2")
-                    .arg(text, RateList(k_aFreqTable, 1, 10));
+                    .arg(text, RateValues().join(QStringLiteral(", ")));
         return false;
     }
-    options.freq = *index;
     return true;
+}
+
+// One option of the usage text: its names in a column of 25 characters, then
+// its description, wrapped at 80 characters under that column.
+QString OptionLine(const char* names, const QString& description)
+{
+    constexpr int kColumn = 25;
+    constexpr int kWidth = 80;
+    QString text = QString(QLatin1String(names)).leftJustified(kColumn - 1) + QLatin1Char(' ');
+    int lineLength = kColumn;
+    bool lineEmpty = true;
+    for (const QString& word : description.split(QLatin1Char(' '))) {
+        if (!lineEmpty && lineLength + 1 + word.size() > kWidth) {
+            text += QLatin1Char('\n') + QString(kColumn, QLatin1Char(' '));
+            lineLength = kColumn;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            text += QLatin1Char(' ');
+            ++lineLength;
+        }
+        text += word;
+        lineLength += static_cast<int>(word.size());
+        lineEmpty = false;
+    }
+    return text + QLatin1Char('\n');
 }
 
 } // namespace
@@ -169,23 +231,26 @@ bool ParseJoinOptions(const QStringList& args, JoinOptions& options, QString& er
 
 QString JoinUsageText()
 {
+    QStringList rates = RateValues();
+    rates.prepend(QStringLiteral("auto"));
     return QStringLiteral("Usage: tarnwick-join [options] -o OUTPUT.mp3 INPUT.mp3...\n"
                           "Joins the input MP3 files, in the order given, into one newly encoded MP3 file.\n"
                           "\n"
-                          "Options (those not given come from the application's Config.ini):\n"
-                          "  -o, --output FILE      the joined file\n"
-                          "  -b, --bitrate KBPS     8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160,\n"
-                          "                         192, 224, 256 or 320\n"
-                          "      --channels MODE    auto, mono, stereo, joint or dual\n"
-                          "      --rate HZ          auto, 8000, 11025, 12000, 16000, 22050, 24000, 32000,\n"
-                          "                         44100 or 48000\n"
-                          "      --overwrite        replace an existing OUTPUT (otherwise a numbered name\n"
-                          "                         such as \"OUTPUT (2).mp3\" is used)\n"
-                          "      --skip-unusable    leave out inputs that cannot be read or decoded\n"
-                          "      --list             print the file list's cells of each FILE, join nothing\n"
-                          "  -q, --quiet            no info lines and no progress line\n"
-                          "  -h, --help             this text\n"
-                          "\n"
+                          "Options (those not given come from the application's Config.ini):\n") +
+           OptionLine("  -o, --output FILE", QStringLiteral("the joined file")) +
+           OptionLine("  -b, --bitrate KBPS", OneOf(BitrateValues())) +
+           OptionLine("      --channels MODE", OneOf(ChannelValues())) +
+           OptionLine("      --rate HZ", OneOf(rates)) +
+           OptionLine("      --overwrite",
+                      QStringLiteral("replace an existing OUTPUT (otherwise a numbered name "
+                                     "such as \"OUTPUT (2).mp3\" is used)")) +
+           OptionLine("      --skip-unusable",
+                      QStringLiteral("leave out inputs that cannot be read or decoded")) +
+           OptionLine("      --list",
+                      QStringLiteral("print the file list's cells of each FILE, join nothing")) +
+           OptionLine("  -q, --quiet", QStringLiteral("no info lines and no progress line")) +
+           OptionLine("  -h, --help", QStringLiteral("this text")) +
+           QStringLiteral("\n"
                           "On success the absolute path of the joined file, its duration, sample rate,\n"
                           "channels and bit rate are printed on one tab-separated line.\n"
                           "Exit status: 0 joined, 1 the join failed, 2 bad usage.\n");

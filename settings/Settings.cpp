@@ -2,10 +2,12 @@
 // summary text.
 #include "Settings.h"
 
+#include "FileDescriptor.h"
 #include "FolderTree.h"
 #include "HostHooks.h"
 #include "IniFile.h"
 #include "KnownFolders.h"
+#include "SettingKeys.h"
 #include "TextFormat.h"
 
 #include <QDir>
@@ -25,25 +27,8 @@ namespace {
 // made, or the empty file could not be created): nothing is written then.
 bool s_bConfigUsable = false;
 
-const QString kOutput = QStringLiteral("OUTPUT");
-const QString kMp3 = QStringLiteral("MP3");
-const QString kUntitled = QStringLiteral("Untitled");
-
 // One more character than a value may hold, so a value that was cut shows.
 constexpr int kProbeChars = IniFile::kMaxValueChars + 1;
-
-// An integer key: a value that is not a whole number or lies outside
-// [low, high] gives the default.
-int ReadRangedInt(const QString& section, const QString& key, int defaultValue, int low, int high)
-{
-    const QString text = IniFile::ReadString(section, key, QString(), ConfigFilePath());
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    if (!ok || value < low || value > high) {
-        return defaultValue;
-    }
-    return static_cast<int>(value);
-}
 
 bool WasCut(const QString& value)
 {
@@ -58,11 +43,9 @@ bool IsMissing(const QString& path)
 
 bool CreateEmptyFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    return ::close(fd) == 0;
+    FileDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    return fd.IsOpen() && fd.Close() == 0;
 }
 
 QString WithTrailingSlash(QString path)
@@ -71,6 +54,81 @@ QString WithTrailingSlash(QString path)
         path += QLatin1Char('/');
     }
     return path;
+}
+
+// A text row's default: the default output folder is found afresh each time.
+QString DefaultText(const SettingKey& key)
+{
+    return key.kind == SettingKind::OutputFolder ? DefaultOutputFolder() : QLatin1String(key.pszDefault);
+}
+
+// A Number row: text that is not a whole number or lies outside the row's
+// range gives the default.
+int NumberFromText(const SettingKey& key, const QString& text)
+{
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    return ok && value >= key.nMin && value <= key.nMax ? static_cast<int>(value) : key.nDefault;
+}
+
+// A text row: a value cut at the buffer size, or a path from another system,
+// is not used.
+QString TextFromFile(const SettingKey& key, const QString& text)
+{
+    const QString fallback = DefaultText(key);
+    if (WasCut(text)) {
+        return fallback;
+    }
+    switch (key.kind) {
+    case SettingKind::OutputFolder:
+        if (text.isEmpty()) {
+            return text;
+        }
+        return QDir::isAbsolutePath(text) ? WithTrailingSlash(text) : fallback;
+    case SettingKind::Folder:
+        return QDir::isAbsolutePath(text) ? text : fallback;
+    case SettingKind::FileName: {
+        const QString name = SanitizeFileName(text);
+        return name.isEmpty() ? fallback : name;
+    }
+    case SettingKind::Number:
+        break;
+    }
+    return text;
+}
+
+void SetNumber(CSettings& settings, const SettingKey& key, int value)
+{
+    if (const auto* member = std::get_if<int32_t CSettings::*>(&key.member)) {
+        settings.*(*member) = value;
+    } else if (const auto* member16 = std::get_if<int16_t CSettings::*>(&key.member)) {
+        settings.*(*member16) = static_cast<int16_t>(value);
+    }
+}
+
+QString& TextOf(CSettings& settings, const SettingKey& key)
+{
+    return settings.*std::get<QString CSettings::*>(key.member);
+}
+
+void LoadKey(const SettingKey& key, const QString& path)
+{
+    const QString section = QLatin1String(key.pszSection);
+    const QString name = QLatin1String(key.pszKey);
+    if (key.kind == SettingKind::Number) {
+        SetNumber(g_Settings, key, NumberFromText(key, IniFile::ReadString(section, name, QString(), path)));
+    } else {
+        TextOf(g_Settings, key) =
+            TextFromFile(key, IniFile::ReadString(section, name, DefaultText(key), path, kProbeChars));
+    }
+}
+
+QString TextToSave(const SettingKey& key)
+{
+    if (key.kind == SettingKind::Number) {
+        return FormatText("%d", SettingNumber(g_Settings, key));
+    }
+    return TextOf(g_Settings, key);
 }
 
 } // namespace
@@ -109,29 +167,9 @@ int LoadSettings()
     }
     probe.close();
 
-    g_Settings.SameAsSrc = ReadRangedInt(kOutput, QStringLiteral("SameAsSrc"), 0, INT32_MIN, INT32_MAX);
-    g_Settings.LameBits = static_cast<int16_t>(ReadRangedInt(kMp3, QStringLiteral("LameBits"), 11, 0, 16));
-    g_Settings.LameChannel =
-        static_cast<int16_t>(ReadRangedInt(kMp3, QStringLiteral("LameChannel"), 0, 0, 4));
-    g_Settings.Freq = static_cast<int16_t>(ReadRangedInt(kMp3, QStringLiteral("Freq"), 0, 0, 9));
-
-    // Paths from another system or cut at the buffer size are not used as paths.
-    const QString defaultDir = DefaultOutputFolder();
-    QString desDir = IniFile::ReadString(kOutput, QStringLiteral("DesDir"), defaultDir, path, kProbeChars);
-    if (WasCut(desDir) || (!desDir.isEmpty() && !QDir::isAbsolutePath(desDir))) {
-        desDir = defaultDir;
+    for (const SettingKey& key : k_aSettingKeys) {
+        LoadKey(key, path);
     }
-    g_Settings.DesDir = desDir.isEmpty() ? desDir : WithTrailingSlash(desDir);
-
-    QString lastDir = IniFile::ReadString(kOutput, QStringLiteral("LastDir"), QString(), path, kProbeChars);
-    if (WasCut(lastDir) || !QDir::isAbsolutePath(lastDir)) {
-        lastDir.clear();
-    }
-    g_Settings.LastDir = lastDir;
-
-    QString name = IniFile::ReadString(kOutput, QStringLiteral("Name"), kUntitled, path, kProbeChars);
-    name = WasCut(name) ? kUntitled : SanitizeFileName(name);
-    g_Settings.Name = name.isEmpty() ? kUntitled : name;
     return 1;
 }
 
@@ -147,27 +185,47 @@ int SaveSettings(const QString& lastDir)
                              : QString();
 
     const QString path = ConfigFilePath();
-    const struct
-    {
-        const QString& section;
-        const char* key;
-        QString value;
-    } entries[] = {
-        {kOutput, "SameAsSrc", FormatText("%d", g_Settings.SameAsSrc)},
-        {kOutput, "DesDir", g_Settings.DesDir},
-        {kOutput, "LastDir", g_Settings.LastDir},
-        {kOutput, "Name", g_Settings.Name},
-        {kMp3, "LameBits", FormatText("%d", g_Settings.LameBits)},
-        {kMp3, "LameChannel", FormatText("%d", g_Settings.LameChannel)},
-        {kMp3, "Freq", FormatText("%d", g_Settings.Freq)},
-    };
-    for (const auto& entry : entries) {
-        if (!IniFile::WriteString(entry.section, QLatin1String(entry.key), entry.value, path)) {
+    for (const SettingKey& key : k_aSettingKeys) {
+        if (!IniFile::WriteString(QLatin1String(key.pszSection), QLatin1String(key.pszKey), TextToSave(key),
+                                  path)) {
             ShowHostMessage(QStringLiteral("An error occurred while saving settings!"), MessageIcon::Error);
             return 0;
         }
     }
     return 1;
+}
+
+bool ResetSettings()
+{
+    g_Settings = DefaultSettings();
+    if (g_strAppDataFolder.isEmpty()) {
+        return true;
+    }
+    return ::unlink(QFile::encodeName(ConfigFilePath()).constData()) == 0 || errno == ENOENT;
+}
+
+int SettingNumber(const CSettings& settings, const SettingKey& key)
+{
+    if (const auto* member = std::get_if<int32_t CSettings::*>(&key.member)) {
+        return settings.*(*member);
+    }
+    if (const auto* member16 = std::get_if<int16_t CSettings::*>(&key.member)) {
+        return settings.*(*member16);
+    }
+    return 0;
+}
+
+CSettings DefaultSettings()
+{
+    CSettings settings;
+    for (const SettingKey& key : k_aSettingKeys) {
+        if (key.kind == SettingKind::Number) {
+            SetNumber(settings, key, key.nDefault);
+        } else {
+            TextOf(settings, key) = DefaultText(key);
+        }
+    }
+    return settings;
 }
 
 void StartSettings()
@@ -198,13 +256,15 @@ void StartSettings()
 int SelectedBitrate()
 {
     const int index = g_Settings.LameBits;
-    return index >= 0 && index < 17 ? k_aBitrateTable[index] : k_aBitrateTable[11];
+    return index >= 0 && index < static_cast<int>(std::size(k_aBitrateTable))
+               ? k_aBitrateTable[index]
+               : k_aBitrateTable[k_aSettingKeys[SETTING_LAMEBITS].nDefault];
 }
 
 int SelectedFrequency()
 {
     const int index = g_Settings.Freq;
-    return index >= 0 && index < 10 ? k_aFreqTable[index] : 0;
+    return index >= 0 && index < static_cast<int>(std::size(k_aFreqTable)) ? k_aFreqTable[index] : 0;
 }
 
 QString OutputSummaryText()
@@ -215,10 +275,9 @@ QString OutputSummaryText()
     } else {
         text += FormatText("CBR %3d kbps; %5d Hz;", SelectedBitrate(), SelectedFrequency());
     }
-    static const char* const kChannelTexts[] = {" Automatic Channel;", " Mono;", " Stereo;", " Joint Stereo;",
-                                                " Dual Channel;"};
-    if (g_Settings.LameChannel >= 0 && g_Settings.LameChannel <= 4) {
-        text += QLatin1String(kChannelTexts[g_Settings.LameChannel]);
+    const int channel = g_Settings.LameChannel;
+    if (channel >= 0 && channel < static_cast<int>(std::size(k_aChannelModeNames))) {
+        text += FormatText(" %s;", k_aChannelModeNames[channel]);
     }
     return QStringLiteral("  ") + text;
 }

@@ -20,10 +20,13 @@ struct CSettings
 extern CSettings g_Settings;
 
 // Bit rates in kbit/s, indexed by LameBits.
-inline constexpr int k_aBitrateTable[17] = {8,  16,  24,  32,  40,  48,  56,  64, 80,
-                                            96, 112, 128, 160, 192, 224, 256, 320};
+inline constexpr int k_aBitrateTable[] = {8,  16,  24,  32,  40,  48,  56,  64, 80,
+                                          96, 112, 128, 160, 192, 224, 256, 320};
 // Sample rates in Hz, indexed by Freq; 0 = automatic.
-inline constexpr int k_aFreqTable[10] = {0, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+inline constexpr int k_aFreqTable[] = {0, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+// Channel modes as the output summary names them, indexed by LameChannel.
+inline constexpr const char* k_aChannelModeNames[] = {"Automatic Channel", "Mono", "Stereo", "Joint Stereo",
+                                                      "Dual Channel"};
 
 // Folder that holds Config.ini, without a trailing '/'; set by StartSettings.
 extern QString g_strAppDataFolder;
@@ -36,6 +39,10 @@ QString DefaultOutputFolder();
 int LoadSettings();
 // Writes every key, lastDir as LastDir. 1 on success, 0 after an error.
 int SaveSettings(const QString& lastDir);
+// Deletes Config.ini and puts every value back to its default at once; the
+// file is written again by the next SaveSettings. False when Config.ini is
+// still there (it could not be deleted); the values are the defaults anyway.
+bool ResetSettings();
 // The start steps: default output folder, application-data folder (created
 // when missing), then Config.ini loaded or created empty. Messages go
 // through the host hooks.

@@ -1,12 +1,15 @@
 // The output settings: start, Config.ini load and save, bad files, the
 // output summary.
 #include "HostHooks.h"
+#include "SettingKeys.h"
 #include "Settings.h"
 #include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QStandardPaths>
+#include <QVariant>
 
 namespace {
 
@@ -28,6 +31,54 @@ void WriteAll(const QString& path, const QByteArray& bytes)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
+
+// The members named by their Config.ini keys, spelled out here rather than
+// taken from the settings table, so a row that fills the wrong member shows.
+int NumberNamed(const QString& key)
+{
+    const QHash<QString, int> numbers = {{QStringLiteral("SameAsSrc"), g_Settings.SameAsSrc},
+                                         {QStringLiteral("LameBits"), g_Settings.LameBits},
+                                         {QStringLiteral("LameChannel"), g_Settings.LameChannel},
+                                         {QStringLiteral("Freq"), g_Settings.Freq}};
+    return numbers.value(key, -999);
+}
+
+QString* TextNamed(const QString& key)
+{
+    if (key == QLatin1String("DesDir")) {
+        return &g_Settings.DesDir;
+    }
+    if (key == QLatin1String("LastDir")) {
+        return &g_Settings.LastDir;
+    }
+    return key == QLatin1String("Name") ? &g_Settings.Name : nullptr;
+}
+
+void SetNamed(const QString& key, const QVariant& value)
+{
+    if (QString* text = TextNamed(key)) {
+        *text = value.toString();
+    } else if (key == QLatin1String("SameAsSrc")) {
+        g_Settings.SameAsSrc = value.toInt();
+    } else if (key == QLatin1String("LameBits")) {
+        g_Settings.LameBits = static_cast<int16_t>(value.toInt());
+    } else if (key == QLatin1String("LameChannel")) {
+        g_Settings.LameChannel = static_cast<int16_t>(value.toInt());
+    } else if (key == QLatin1String("Freq")) {
+        g_Settings.Freq = static_cast<int16_t>(value.toInt());
+    }
+}
+
+QVariant ValueNamed(const QString& key)
+{
+    if (const QString* text = TextNamed(key)) {
+        return *text;
+    }
+    return NumberNamed(key);
+}
+
+const char* const kDefaultFile = "[OUTPUT]\nSameAsSrc=0\nDesDir=%1\nLastDir=\nName=Untitled\n"
+                                 "\n[MP3]\nLameBits=11\nLameChannel=0\nFreq=0\n";
 
 } // namespace
 
@@ -289,6 +340,165 @@ private slots:
         QDir(QDir::homePath() + QStringLiteral("/Desktop")).removeRecursively();
         QCOMPARE(DefaultOutputFolder(), QDir::homePath() + QStringLiteral("/"));
         QDir().mkpath(music);
+    }
+
+    void startValuesAreTheDefaults()
+    {
+        // The start values of a run and the reset's defaults are the same
+        // numbers, apart from the output folder that the start sets itself.
+        const CSettings start;
+        const CSettings defaults = DefaultSettings();
+        QCOMPARE(start.SameAsSrc, defaults.SameAsSrc);
+        QCOMPARE(start.LastDir, defaults.LastDir);
+        QCOMPARE(start.Name, defaults.Name);
+        QCOMPARE(start.LameBits, defaults.LameBits);
+        QCOMPARE(start.LameChannel, defaults.LameChannel);
+        QCOMPARE(start.Freq, defaults.Freq);
+        QCOMPARE(defaults.DesDir, DefaultOutputFolder());
+    }
+
+    void numberRange_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("bits lowest") << "LameBits" << QByteArray("0") << 0;
+        QTest::newRow("bits highest") << "LameBits" << QByteArray("16") << 16;
+        QTest::newRow("bits one past") << "LameBits" << QByteArray("17") << 11;
+        QTest::newRow("bits negative") << "LameBits" << QByteArray("-1") << 11;
+        // Cut to 16 bits this would be 0, a valid index.
+        QTest::newRow("bits 65536") << "LameBits" << QByteArray("65536") << 11;
+        QTest::newRow("bits exponent") << "LameBits" << QByteArray("1e1") << 11;
+        QTest::newRow("channel highest") << "LameChannel" << QByteArray("4") << 4;
+        QTest::newRow("channel one past") << "LameChannel" << QByteArray("5") << 0;
+        QTest::newRow("freq highest") << "Freq" << QByteArray("9") << 9;
+        QTest::newRow("freq one past") << "Freq" << QByteArray("10") << 0;
+        QTest::newRow("same as source any int") << "SameAsSrc" << QByteArray("-7") << -7;
+        QTest::newRow("same as source int max") << "SameAsSrc" << QByteArray("2147483647") << 2147483647;
+        QTest::newRow("same as source past int") << "SameAsSrc" << QByteArray("2147483648") << 0;
+    }
+
+    void numberRange()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, text);
+        const QByteArray section = key == QLatin1String("SameAsSrc") ? "OUTPUT" : "MP3";
+        StartWith("[" + section + "]\n" + key.toLatin1() + "=" + text + "\n");
+        QVERIFY(m_messages.isEmpty());
+        QTEST(NumberNamed(key), "value");
+    }
+
+    void textValues_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("value"); // "<default>" for DefaultOutputFolder()
+        QTest::newRow("folder gets its slash") << "DesDir" << QByteArray("DesDir=/srv/x") << "/srv/x/";
+        QTest::newRow("folder slash not doubled") << "DesDir" << QByteArray("DesDir=/srv/x/") << "/srv/x/";
+        QTest::newRow("empty folder stays empty") << "DesDir" << QByteArray("DesDir=") << "";
+        QTest::newRow("relative folder") << "DesDir" << QByteArray("DesDir=out") << "<default>";
+        QTest::newRow("folder absent") << "DesDir" << QByteArray("Other=1") << "<default>";
+        QTest::newRow("last folder as read") << "LastDir" << QByteArray("LastDir=/a b/c") << "/a b/c";
+        QTest::newRow("last folder from windows") << "LastDir" << QByteArray("LastDir=D:\\In") << "";
+        QTest::newRow("name keeps backslash") << "Name" << QByteArray("Name=a\\b") << "a\\b";
+        QTest::newRow("name of 1023 kept") << "Name"
+                                           << "Name=" + QByteArray(1023, 'n') << QString(1023, u'n');
+        QTest::newRow("name of 1024 cut") << "Name"
+                                          << "Name=" + QByteArray(1024, 'n') << "Untitled";
+        QTest::newRow("name only blanks") << "Name" << QByteArray("Name=   ") << "Untitled";
+    }
+
+    void textValues()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, line);
+        QFETCH(QString, value);
+        StartWith("[OUTPUT]\n" + line + "\n");
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(*TextNamed(key), value == QLatin1String("<default>") ? DefaultOutputFolder() : value);
+    }
+
+    void savedValueReadsBack_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("negative flag") << "SameAsSrc" << QVariant(-5) << "SameAsSrc=-5";
+        QTest::newRow("lowest int") << "SameAsSrc" << QVariant(-2147483647 - 1) << "SameAsSrc=-2147483648";
+        QTest::newRow("bits 0") << "LameBits" << QVariant(0) << "LameBits=0";
+        QTest::newRow("channel 4") << "LameChannel" << QVariant(4) << "LameChannel=4";
+        QTest::newRow("freq 9") << "Freq" << QVariant(9) << "Freq=9";
+        QTest::newRow("empty folder") << "DesDir" << QVariant(QString()) << "DesDir=";
+        QTest::newRow("equals in folder") << "DesDir" << QVariant(QStringLiteral("/a=b/")) << "DesDir=/a=b/";
+        QTest::newRow("comment marks in name") << "Name" << QVariant(QStringLiteral("x;y#z")) << "Name=x;y#z";
+    }
+
+    void savedValueReadsBack()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(QString, line);
+        FreshStart();
+        StartSettings();
+        SetNamed(key, value);
+        QCOMPARE(SaveSettings(QString()), 1);
+        QVERIFY2(ReadAll(Config()).split(u'\n').contains(line), qPrintable(ReadAll(Config())));
+        g_Settings = CSettings();
+        QCOMPARE(LoadSettings(), 1);
+        QCOMPARE(ValueNamed(key), value.typeId() == QMetaType::QString ? QVariant(value.toString()) : value);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void reset_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // null: no Config.ini when the reset comes
+        QTest::newRow("edited file") << QByteArray("[OUTPUT]\nSameAsSrc=1\nDesDir=/old/\nLastDir=/old\n"
+                                                   "Name=Old\n[MP3]\nLameBits=3\nLameChannel=2\nFreq=5\n"
+                                                   "[Other]\nKeep=1\n");
+        QTest::newRow("empty file") << QByteArray("");
+        QTest::newRow("file already gone") << QByteArray();
+    }
+
+    void reset()
+    {
+        QFETCH(QByteArray, file);
+        StartWith(file.isNull() ? QByteArray("") : file);
+        if (file.isNull()) {
+            QFile::remove(Config());
+        }
+        // Edits in memory since the start are dropped too.
+        g_Settings.SameAsSrc = 1;
+        g_Settings.DesDir = QStringLiteral("/edited/");
+        g_Settings.LastDir = QStringLiteral("/edited");
+        g_Settings.Name = QStringLiteral("Edited");
+        g_Settings.LameBits = 16;
+        g_Settings.LameChannel = 4;
+        g_Settings.Freq = 9;
+
+        QVERIFY(ResetSettings());
+        QVERIFY(!QFileInfo::exists(Config()));
+        QCOMPARE(g_Settings.SameAsSrc, 0);
+        QCOMPARE(g_Settings.DesDir, DefaultOutputFolder());
+        QCOMPARE(g_Settings.LastDir, QString());
+        QCOMPARE(g_Settings.Name, QStringLiteral("Untitled"));
+        QCOMPARE(OutputSummaryText(),
+                 QStringLiteral("  MP3:  CBR 128 kbps; Automatic Frequency; Automatic Channel;"));
+        // The file comes back with the close's save, holding only the defaults.
+        QCOMPARE(SaveSettings(QString()), 1);
+        QCOMPARE(ReadAll(Config()), QLatin1String(kDefaultFile).arg(DefaultOutputFolder()));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void resetThatCannotDeleteStillGivesDefaults()
+    {
+        FreshStart();
+        QDir().mkpath(Config()); // a folder where Config.ini belongs cannot be unlinked
+        g_strAppDataFolder = m_configHome + QStringLiteral("/Tarnwick");
+        g_Settings.LameBits = 3;
+        QVERIFY(!ResetSettings());
+        QCOMPARE(g_Settings.LameBits, int16_t(11));
+        QVERIFY(QFileInfo(Config()).isDir());
+        QDir(Config()).removeRecursively();
     }
 
     void sanitizeFileName()
