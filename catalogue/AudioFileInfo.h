@@ -14,6 +14,13 @@ struct CAudioFileInfo
     int32_t m_nBitrate = 0;   // kbit/s as the tag library reports it, 0 when none
     double m_dSizeMB = 0.0;   // bytes / 1,048,576
     double m_dDuration = 0.0; // seconds
+    // The file's name on disk is not valid UTF-8: the row's path text is not
+    // the file's real name, so no command may open, rename, delete, show or
+    // drag it (another file whose name holds U+FFFD could be hit instead).
+    bool m_bUndecodableName = false;
+
+    // Whether commands that act on the file on disk may act on this row.
+    bool MayTouchOnDisk() const { return !m_bUndecodableName; }
 
     // m_nSamples (taken as unsigned) / (rate x channels); 0 when either is 0.
     static double DurationOf(int64_t samples, uint32_t sampleRate, uint32_t channels)

@@ -137,6 +137,7 @@ FileRowData ReadFoundFile(mpg123_handle_struct* handle, const FoundFile& file)
 
     // A name that is not what is on disk is never opened: another file could
     // be read in its place.
+    row.info.m_bUndecodableName = file.bUndecodableName;
     row.info.m_bUnusable = file.bUndecodableName ? 1 : 0;
     ReadAudioInfo(handle, file.strPath, row);
     return row;

@@ -19,8 +19,9 @@ struct FoundFile
     QString strPath;     // full path
     qint64 nLength = 0;  // bytes
     QDateTime lastWrite; // last-write time
-    // The name's bytes are not valid UTF-8: the row is shown but unusable,
-    // so no command can act on another file whose name holds U+FFFD.
+    // The name's bytes are not valid UTF-8: the row is shown, unusable, and
+    // its record says so (CAudioFileInfo::m_bUndecodableName), so no command
+    // acts on another file whose name holds U+FFFD.
     bool bUndecodableName = false;
 };
 

@@ -20,6 +20,8 @@ private slots:
         QCOMPARE(info.m_nBitrate, 0);
         QCOMPARE(info.m_dSizeMB, 0.0);
         QCOMPARE(info.m_dDuration, 0.0);
+        QVERIFY(!info.m_bUndecodableName);
+        QVERIFY(info.MayTouchOnDisk());
     }
 
     void duration()

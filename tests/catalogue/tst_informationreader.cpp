@@ -1,7 +1,7 @@
 // The information and tag readers: a file on disk read into a list row.
 #include "CodePage.h"
-#include "Fixtures.h"
 #include "FileTypes.h"
+#include "Fixtures.h"
 #include "Id3v2Guard.h"
 #include "InformationReader.h"
 #include "StreamReader.h"
@@ -402,6 +402,11 @@ private slots:
         QCOMPARE(row.cells[COL_CHANNEL], QString());
         QCOMPARE(!row.strTrouble.isEmpty(), trouble);
         QCOMPARE(row.cells[COL_NAME], name);
+        // Only a bad name keeps commands off the file on disk; a file that is
+        // merely not audio can still be opened, renamed or deleted.
+        const bool badName = name == QLatin1String("undecodable.mp3");
+        QCOMPARE(row.info.m_bUndecodableName, badName);
+        QCOMPARE(row.info.MayTouchOnDisk(), !badName);
     }
 
     void compressedFrameBombIsNotInflated()
