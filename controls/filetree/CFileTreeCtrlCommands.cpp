@@ -3,6 +3,7 @@
 #include "CFileTreeCtrl.h"
 
 #include "AppEvents.h"
+#include "DesktopShell.h"
 #include "FileTreeAsync.h"
 #include "FileTreeOperations.h"
 #include "MessageBox.h"
@@ -10,17 +11,12 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSet>
 #include <QThread>
-#include <QUrl>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -119,7 +115,10 @@ bool CFileTreeCtrl::OpenItem(QTreeWidgetItem* pItem)
     if (!m_bAllowOpen || !info || info->m_strPath.isEmpty() || info->m_bUnusable) {
         return false;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info->m_strPath));
+    // The desktop opens it in the background; the tree is not told how that
+    // went.
+    DesktopShell::OpenPath(info->m_strPath);
+    return true;
 }
 
 bool CFileTreeCtrl::ShowProperties(QTreeWidgetItem* pItem)
@@ -128,25 +127,10 @@ bool CFileTreeCtrl::ShowProperties(QTreeWidgetItem* pItem)
     if (!m_bAllowProperties || !info || info->m_strPath.isEmpty() || info->m_bUnusable) {
         return false;
     }
-    // The desktop's file manager shows the properties when it offers the
-    // freedesktop interface; else the folder opens.
-    const QString service = QStringLiteral("org.freedesktop.FileManager1");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface()) {
-        const bool running = bus.interface()->isServiceRegistered(service).value();
-        const bool activatable =
-            !running && bus.interface()->activatableServiceNames().value().contains(service);
-        if (running || activatable) {
-            QDBusMessage call =
-                QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
-                                               service, QStringLiteral("ShowItemProperties"));
-            call << QStringList{QUrl::fromLocalFile(info->m_strPath).toString()} << QString();
-            if (bus.send(call)) {
-                return true;
-            }
-        }
-    }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info->m_strPath));
+    // The file manager shows them, or else the folder holding the item
+    // opens; asked in the background.
+    DesktopShell::ShowProperties(info->m_strPath);
+    return true;
 }
 
 bool CFileTreeCtrl::CanEditLabel(FileTreeItem* item) const
