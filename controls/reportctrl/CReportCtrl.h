@@ -289,8 +289,9 @@ private:
     int DoInsertRow(Caller caller, uint32_t mask, int index, const QString& text, uint32_t state,
                     uint32_t stateMask, int image, CAudioFileInfo* ownerData);
     int DoAppendFilledRow(ReportFilledRow& row);
-    bool DoSetCellText(Caller caller, int row, int column, const QString& text);
-    bool DoSetCellImage(Caller caller, int row, int column, int image);
+    // Writes one cell (text or image) after ending an edit as caller needs;
+    // defined beside its only users, in the rows file.
+    template <typename Write> bool DoWriteCell(Caller caller, int row, int column, Write&& write);
     int DoRemoveRows(uint32_t mask);
     void DoSortRange(Caller caller, int first, int last, bool highlight);
     void DoRepaintRowColors(bool highlight);

@@ -68,18 +68,8 @@ void CReportCtrl::SelectFlagged(const std::vector<char>& selected)
     if (columns == 0)
         return;
     QItemSelection selection;
-    const int rows = std::min(m_model->rowCount(), static_cast<int>(selected.size()));
-    for (int r = 0; r < rows;) {
-        if (!selected[static_cast<size_t>(r)]) {
-            ++r;
-            continue;
-        }
-        int end = r;
-        while (end + 1 < rows && selected[static_cast<size_t>(end + 1)])
-            ++end;
-        selection.append(QItemSelectionRange(m_model->index(r, 0), m_model->index(end, columns - 1)));
-        r = end + 1;
-    }
+    for (const auto& [first, last] : ReportListModel::FlaggedRuns(selected, m_model->rowCount()))
+        selection.append(QItemSelectionRange(m_model->index(first, 0), m_model->index(last, columns - 1)));
     // Cleared first: comparing a large old selection with a large new one
     // costs the selection model time proportional to their product.
     selectionModel()->clearSelection();
@@ -315,21 +305,24 @@ CAudioFileInfo* CReportCtrl::GetRowOwnerData(int row) const
                 [&](Caller) { return m_model->IsRow(row) ? m_model->Row(row).info->m_pOwnerData : nullptr; });
 }
 
-bool CReportCtrl::SetCellText(int row, int column, const QString& text)
-{
-    return OnUi(false, [&](Caller caller) { return DoSetCellText(caller, row, column, text); });
-}
-
-bool CReportCtrl::DoSetCellText(Caller caller, int row, int column, const QString& text)
+template <typename Write> bool CReportCtrl::DoWriteCell(Caller caller, int row, int column, Write&& write)
 {
     if (!m_model->IsRow(row) || !m_model->IsColumn(column))
         return false;
     EndEditFor(caller, row, column);
+    // A committed edit reaches the owner, who may have changed the list.
     if (!m_model->IsRow(row) || !m_model->IsColumn(column))
         return false;
-    m_model->SetText(row, column, text);
+    write();
     m_model->CellsChanged(row, column, row, column);
     return true;
+}
+
+bool CReportCtrl::SetCellText(int row, int column, const QString& text)
+{
+    return OnUi(false, [&](Caller caller) {
+        return DoWriteCell(caller, row, column, [&] { m_model->SetText(row, column, text); });
+    });
 }
 
 QString CReportCtrl::GetCellText(int row, int column) const
@@ -362,19 +355,9 @@ bool CReportCtrl::SetCellNumber(int row, int column, double value, int decimals)
 
 bool CReportCtrl::SetCellImage(int row, int column, int image)
 {
-    return OnUi(false, [&](Caller caller) { return DoSetCellImage(caller, row, column, image); });
-}
-
-bool CReportCtrl::DoSetCellImage(Caller caller, int row, int column, int image)
-{
-    if (!m_model->IsRow(row) || !m_model->IsColumn(column))
-        return false;
-    EndEditFor(caller, row, column);
-    if (!m_model->IsRow(row) || !m_model->IsColumn(column))
-        return false;
-    m_model->SetImage(row, column, image);
-    m_model->CellsChanged(row, column, row, column);
-    return true;
+    return OnUi(false, [&](Caller caller) {
+        return DoWriteCell(caller, row, column, [&] { m_model->SetImage(row, column, image); });
+    });
 }
 
 int CReportCtrl::GetCellImage(int row, int column) const

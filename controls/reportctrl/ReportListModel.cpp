@@ -159,22 +159,29 @@ void ReportListModel::RemoveAllRows()
     endRemoveRows();
 }
 
-bool ReportListModel::RemoveFlaggedRows(const std::vector<char>& remove)
+std::vector<std::pair<int, int>> ReportListModel::FlaggedRuns(const std::vector<char>& flags, int count)
 {
-    Announce();
-    const int count = std::min(StoredRows(), static_cast<int>(remove.size()));
+    count = std::min(count, static_cast<int>(flags.size()));
     std::vector<std::pair<int, int>> runs;
     for (int r = 0; r < count;) {
-        if (!remove[static_cast<size_t>(r)]) {
+        if (!flags[static_cast<size_t>(r)]) {
             ++r;
             continue;
         }
         int end = r;
-        while (end + 1 < count && remove[static_cast<size_t>(end + 1)])
+        while (end + 1 < count && flags[static_cast<size_t>(end + 1)])
             ++end;
         runs.emplace_back(r, end);
         r = end + 1;
     }
+    return runs;
+}
+
+bool ReportListModel::RemoveFlaggedRows(const std::vector<char>& remove)
+{
+    Announce();
+    const int count = std::min(StoredRows(), static_cast<int>(remove.size()));
+    const std::vector<std::pair<int, int>> runs = FlaggedRuns(remove, count);
     if (runs.empty())
         return false;
     if (static_cast<int>(runs.size()) <= kMaxRemovalRuns) {

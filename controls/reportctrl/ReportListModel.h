@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QList>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct CAudioFileInfo;
@@ -72,6 +73,9 @@ public:
     // when it reset the model (rows removed in many places), which clears the
     // views' selection and current row.
     bool RemoveFlaggedRows(const std::vector<char>& remove);
+    // The runs {first, last} of consecutive flagged rows among rows
+    // 0..count-1 (one flag per row), in order.
+    static std::vector<std::pair<int, int>> FlaggedRuns(const std::vector<char>& flags, int count);
     // Puts rows first..first+order.size()-1 in the given order: row first + k
     // becomes old row first + order[k]. Persistent indexes follow their rows.
     void Permute(int first, const std::vector<int>& order);
