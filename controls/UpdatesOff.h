@@ -4,10 +4,14 @@
 
 #include <QWidget>
 
+// What is restored is the widget's own setting: updatesEnabled() is also false
+// while only a parent has drawing off, and restoring that would leave the
+// widget off for good once the parent draws again.
 class UpdatesOff
 {
 public:
-    explicit UpdatesOff(QWidget* widget) : m_widget(widget), m_bWasOn(widget->updatesEnabled())
+    explicit UpdatesOff(QWidget* widget)
+        : m_widget(widget), m_bWasOn(!widget->testAttribute(Qt::WA_ForceUpdatesDisabled))
     {
         m_widget->setUpdatesEnabled(false);
     }
