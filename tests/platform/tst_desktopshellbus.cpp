@@ -15,6 +15,9 @@
 #include <QUrl>
 #include <memory>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 Q_DECLARE_METATYPE(DesktopShell::Result)
 Q_DECLARE_METATYPE(DesktopShell::Action)
 
@@ -112,12 +115,20 @@ private slots:
             QSKIP("dbus-daemon is not installed");
         }
         QVERIFY(m_busDir.isValid());
+        // D-Bus starts its thread before the daemon is forked: a process
+        // that forked may not start threads under ThreadSanitizer.
+        QVERIFY(
+            !QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("none"))
+                 .isConnected());
+        QDBusConnection::disconnectFromBus(QStringLiteral("none"));
         const QString config = m_busDir.filePath(QStringLiteral("bus.conf"));
         QFile file(config);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QString::fromLatin1(kBusConfig).arg(m_busDir.path()).toUtf8());
         file.close();
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The bus ends with the test, also when the test dies.
+        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_daemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                 QStringLiteral("--print-address=1")});
         QVERIFY(m_daemon.waitForStarted());
