@@ -5,6 +5,7 @@
 #include "Settings.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -89,7 +90,7 @@ CConversionTask BuildTask(const std::vector<CFileToBeJoin>& files, int nChannelM
         task.m_nOutputChannels = 2;
     }
 
-    const int nRates = int(sizeof(k_aFreqTable) / sizeof(k_aFreqTable[0]));
+    const int nRates = int(std::size(k_aFreqTable));
     if (nFreqIndex > 0 && nFreqIndex < nRates) {
         task.m_nOutputRate = uint32_t(k_aFreqTable[nFreqIndex]);
     } else {

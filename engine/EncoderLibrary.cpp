@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <dlfcn.h>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -82,7 +83,7 @@ EncoderConfig BuildEncoderConfig(uint32_t nRate, uint32_t nChannels, int nLameCh
         mode = BE_MODE_DUALCHANNEL;
     }
     BePutInt32(record.data(), BE_OFS_MODE, mode);
-    const int nRates = int(sizeof(k_aBitrateTable) / sizeof(k_aBitrateTable[0]));
+    const int nRates = int(std::size(k_aBitrateTable));
     const int index = nLameBits >= 0 && nLameBits < nRates ? nLameBits : CSettings().LameBits;
     BePutInt32(record.data(), BE_OFS_BITRATE, k_aBitrateTable[index]);
     BePutInt32(record.data(), BE_OFS_PRESET, BE_PRESET_NONE);

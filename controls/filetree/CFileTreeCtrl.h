@@ -216,9 +216,6 @@ private:
 
     // Options.
     FileTreeFilter m_filter;
-    // Opening and showing properties are always allowed.
-    bool m_bAllowOpen = true;
-    bool m_bAllowProperties = true;
     bool m_bAllowRename = false;
     bool m_bAllowDelete = false;
     bool m_bAllowCreateFolder = false;

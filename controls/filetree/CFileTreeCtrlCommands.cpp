@@ -112,7 +112,7 @@ QString CFileTreeCtrl::GetSelectedPath(std::function<bool()> shouldAbort) const
 bool CFileTreeCtrl::OpenItem(QTreeWidgetItem* pItem)
 {
     const CFileTreeCtrlItemInfo* info = ItemInfo(pItem);
-    if (!m_bAllowOpen || !info || info->m_strPath.isEmpty() || info->m_bUnusable) {
+    if (!info || info->m_strPath.isEmpty() || info->m_bUnusable) {
         return false;
     }
     // The desktop opens it in the background; the tree is not told how that
@@ -124,7 +124,7 @@ bool CFileTreeCtrl::OpenItem(QTreeWidgetItem* pItem)
 bool CFileTreeCtrl::ShowProperties(QTreeWidgetItem* pItem)
 {
     const CFileTreeCtrlItemInfo* info = ItemInfo(pItem);
-    if (!m_bAllowProperties || !info || info->m_strPath.isEmpty() || info->m_bUnusable) {
+    if (!info || info->m_strPath.isEmpty() || info->m_bUnusable) {
         return false;
     }
     // The file manager shows them, or else the folder holding the item
@@ -167,13 +167,7 @@ void CFileTreeCtrl::EndLabelEdit(const QModelIndex& index, const QString& strTex
                 .arg(strText));
         return;
     }
-    QString newName = strText;
-    if (info.m_bExtensionHidden) {
-        const qsizetype dot = info.m_strName.lastIndexOf(QLatin1Char('.'));
-        if (dot > 0) {
-            newName += info.m_strName.mid(dot);
-        }
-    }
+    const QString newName = strText;
     if (!CheckNotMount(item, tr("Cannot rename \"%1\": it is a mounted volume or holds one."))) {
         return;
     }
@@ -201,7 +195,7 @@ void CFileTreeCtrl::EndLabelEdit(const QModelIndex& index, const QString& strTex
     info.m_strSortKey = newName.toCaseFolded();
     info.m_nColourState = 0;
     item->setText(0, strText);
-    if (!info.m_bExtensionHidden && info.m_nType == TREE_ITEM_FILE && m_pImageList) {
+    if (info.m_nType == TREE_ITEM_FILE && m_pImageList) {
         const int image = m_pImageList->FileIndex(newName);
         SetImages(item, image, image);
     }

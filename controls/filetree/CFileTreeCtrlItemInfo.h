@@ -41,7 +41,6 @@ public:
     QString m_strName;                           // file name, mount point, or the special item's name
     std::unique_ptr<NetResource> m_pNetResource; // set for network volumes
     quint8 m_nType = TREE_ITEM_UNTYPED;
-    quint8 m_bExtensionHidden = 0; // the shown text omits the file's extension
 
     // The name on disk is not valid UTF-8: the item is shown, but nothing
     // can select, rename or delete it (its path cannot be written as text).
