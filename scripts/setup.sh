@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(qt6-base-dev libmpg123-dev libsox-dev libtag1-dev libmp3lame-dev pkg-config cmake
-          ninja-build g++ fonts-dejavu-core ccache dbus-daemon "$@")
+          ninja-build g++ fonts-dejavu-core ccache dbus-daemon qt6-svg-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do
