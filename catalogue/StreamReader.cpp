@@ -9,15 +9,19 @@
 
 mpg123_handle* g_hInfoDecoder = nullptr;
 
-bool InitInfoDecoder()
+bool InitInfoDecoder(QString* pError)
 {
     if (g_hInfoDecoder) {
         return true;
     }
-    mpg123_init();
-    int error = MPG123_OK;
-    g_hInfoDecoder = mpg123_new(nullptr, &error);
+    int error = mpg123_init();
+    if (error == MPG123_OK) {
+        g_hInfoDecoder = mpg123_new(nullptr, &error);
+    }
     if (!g_hInfoDecoder) {
+        if (pError) {
+            *pError = QString::fromUtf8(mpg123_plain_strerror(error));
+        }
         return false;
     }
     mpg123_param(g_hInfoDecoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);

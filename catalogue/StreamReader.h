@@ -11,7 +11,8 @@ struct mpg123_handle_struct;
 // The libmpg123 handle of the information reader, created by the host at
 // start (InitInfoDecoder) and deleted at the end (ExitInfoDecoder).
 extern mpg123_handle_struct* g_hInfoDecoder;
-bool InitInfoDecoder();
+// On failure pError (when given) gets libmpg123's text for the failing call.
+bool InitInfoDecoder(QString* pError = nullptr);
 void ExitInfoDecoder();
 
 enum class StreamOpenResult

@@ -15,15 +15,19 @@
 
 mpg123_handle* g_hJoinDecoder = nullptr;
 
-bool InitJoinDecoder()
+bool InitJoinDecoder(QString* pError)
 {
     if (g_hJoinDecoder) {
         return true;
     }
-    mpg123_init();
-    int error = MPG123_OK;
-    g_hJoinDecoder = mpg123_new(nullptr, &error);
+    int error = mpg123_init();
+    if (error == MPG123_OK) {
+        g_hJoinDecoder = mpg123_new(nullptr, &error);
+    }
     if (!g_hJoinDecoder) {
+        if (pError) {
+            *pError = QString::fromUtf8(mpg123_plain_strerror(error));
+        }
         return false;
     }
     // Quiet, and never resampled behind the stage's back: a stream at another

@@ -2,6 +2,8 @@
 // the decode stage and the one-time start of libsox.
 #pragma once
 
+#include <QString>
+
 struct mpg123_handle_struct;
 
 // The decode stage's handle; created by InitJoinDecoder, deleted by
@@ -9,8 +11,9 @@ struct mpg123_handle_struct;
 extern mpg123_handle_struct* g_hJoinDecoder;
 
 // Initialises libmpg123 and creates g_hJoinDecoder (quiet). True when the
-// handle exists. Host, UI thread, at start.
-bool InitJoinDecoder();
+// handle exists; otherwise pError (when given) gets libmpg123's text for the
+// failing call. Host, UI thread, at start.
+bool InitJoinDecoder(QString* pError = nullptr);
 // Deletes the handle; only when no run has a thread left.
 void ExitJoinDecoder();
 
