@@ -1,0 +1,30 @@
+// The application: one running copy per executable name, the profile, the
+// message boxes, the settings and decoders, then the main window, run by the
+// application's event loop. The main window's close handling ends the
+// process.
+#pragma once
+
+#include <QApplication>
+
+class QWidget;
+
+class CKovaApp : public QApplication
+{
+    Q_OBJECT
+
+public:
+    CKovaApp(int& argc, char** argv);
+
+    // Starts the application and runs it; returns at once (status 0) in a
+    // second copy, after asking the running copy to come to the front.
+    int Run();
+
+    // What the main window needs before it is built: the profile's names, the
+    // message-box hook (before the settings, so their messages show as
+    // boxes), the settings, libmpg123 and libsox.
+    static void StartServices();
+    // Brings the running copy to the front: its modal window when one is
+    // open (the progress window), else the main window; un-minimised only
+    // when minimised.
+    static void Activate(QWidget* mainWindow);
+};
