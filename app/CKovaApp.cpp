@@ -17,8 +17,7 @@
 
 CKovaApp::CKovaApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    AppProfile::Init();
-    setApplicationDisplayName(QStringLiteral("Tarnwick"));
+    // No display name: Qt would append it to every window title.
     setDesktopFileName(QStringLiteral("org.example.Tarnwick"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/org.example.Tarnwick.svg")));
 }
@@ -27,17 +26,24 @@ int CKovaApp::Run()
 {
     // A copy under another file name runs on its own.
     SingleInstance guard(QFileInfo(applicationFilePath()).completeBaseName());
-    if (guard.Claim() == SingleInstance::Role::Second) {
+    const SingleInstance::Role role = guard.Claim();
+    if (role == SingleInstance::Role::Second) {
         guard.SendActivation();
         return 0;
     }
+    if (role == SingleInstance::Role::Alone)
+        qWarning("tarnwick: running without the single-instance guard: %s",
+                 qUtf8Printable(guard.LastError()));
 
     StartServices();
     CKovaDlg window;
     connect(&guard, &SingleInstance::ActivationRequested, &window, [&window] { Activate(&window); });
+    // An event loop ended from outside (the session, quit()) still goes
+    // through the close handling, which saves and ends the process.
+    connect(this, &QCoreApplication::aboutToQuit, &window, &QWidget::close);
     window.show();
-    // The window's close handling ends the process; exec() returns only when
-    // the session ends the event loop some other way.
+    // Every way out ends in the window's close handling, which ends the
+    // process; exec() does not return.
     return exec();
 }
 

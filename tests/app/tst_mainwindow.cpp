@@ -19,6 +19,7 @@
 #include "TestGuiMain.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -473,6 +474,40 @@ private slots:
         run(ID_TREE_DELETE);
         QVERIFY(!QFileInfo::exists(music + QStringLiteral("/Renamed")));
         QCOMPARE(MessageBox::ShownCount(), boxes);
+    }
+
+    void rightClickOpensTheTreeMenuOnTheFolder()
+    {
+        g_Settings.LastDir = Home() + QStringLiteral("/Music");
+        auto window = Open();
+        CFileTreeCtrl* tree = window->Tree();
+        QTreeWidgetItem* desktop = tree->DesktopItem();
+        QVERIFY(desktop && desktop != tree->GetSelectedItem());
+        const QPoint at = tree->visualItemRect(desktop).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(tree->viewport(), &click);
+        QCOMPARE(tree->GetSelectedItem(), desktop);
+        QVERIFY(window->TreeMenu()->isVisible());
+        // The menu shows the state of the moment it opened.
+        QVERIFY(window->Commands()->Action(ID_TREE_OPEN)->isEnabled());
+        QVERIFY(window->Commands()->Action(ID_TREE_GOBACK)->isEnabled());
+        window->TreeMenu()->hide();
+    }
+
+    void activationUnminimisesOnly()
+    {
+        auto window = Open();
+        QVERIFY(window->windowState() & Qt::WindowMaximized);
+        window->setWindowState(window->windowState() | Qt::WindowMinimized);
+        CKovaApp::Activate(window.get());
+        QVERIFY(!(window->windowState() & Qt::WindowMinimized));
+        QVERIFY(window->windowState() & Qt::WindowMaximized);
+
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(640, 480);
+        CKovaApp::Activate(window.get());
+        QCOMPARE(window->windowState(), Qt::WindowNoState);
+        QCOMPARE(window->size(), QSize(640, 480));
     }
 
     void escAndEnterDoNothing_data()
