@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -38,7 +39,11 @@ CKovaDlg::CKovaDlg(QWidget* parent) : CResizeDlg(parent, kWindowFlags)
     setWindowTitle(QStringLiteral("Tarnwick"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/org.example.Tarnwick.svg")));
     setObjectName(QStringLiteral("CKovaDlg"));
-    resize(1000, 680);
+    // The normal size before a placement is stored; it fits small screens.
+    QSize normal(1000, 680);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        normal = normal.boundedTo(screen->availableGeometry().size() * 0.9);
+    resize(normal);
     SetMinTrackSize(QSize(480, 320));
 
     m_pCommands = new KovaCommands(this);
