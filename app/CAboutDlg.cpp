@@ -70,6 +70,8 @@ QLayout* MakeHeader(QWidget* parent)
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("About Tarnwick"));
+    // A box of fixed size: a close button, no minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QString::fromLatin1(kIconPath)));
 
     m_wndHomepage = new CHyperLink(MakerLinks::Homepage(), this);

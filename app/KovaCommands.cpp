@@ -133,11 +133,11 @@ void KovaCommands::AddItems(QMenu* menu, std::initializer_list<int> ids) const
 void KovaCommands::BuildMenuBar(QMenuBar* bar) const
 {
     // Only menus whose commands exist yet; the others join with their commands.
-    AddItems(bar->addMenu(QStringLiteral("File")), {ID_FILE_EXIT});
-    AddItems(bar->addMenu(QStringLiteral("View")), {ID_VIEW_TREE});
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    AddItems(bar->addMenu(QStringLiteral("&File")), {ID_FILE_EXIT});
+    AddItems(bar->addMenu(QStringLiteral("&View")), {ID_VIEW_TREE});
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     AddItems(help, {ID_HELP_CONTENT, 0, ID_HELP_DOWNLOAD});
-    AddItems(help->addMenu(QStringLiteral("Support")), {ID_HELP_EMAIL, ID_HELP_ONLINE});
+    AddItems(help->addMenu(QStringLiteral("&Support")), {ID_HELP_EMAIL, ID_HELP_ONLINE});
     AddItems(help, {0, ID_HELP_ABOUT});
 }
 

@@ -48,18 +48,24 @@ void ForgetEverything()
     StartSettings();
 }
 
+// A menu text without its mnemonic marker ("&File" reads "File").
+QString Plain(const QAction* action)
+{
+    return QString(action->text()).remove(QLatin1Char('&'));
+}
+
 QStringList MenuTexts(const QMenu* menu)
 {
     QStringList texts;
     for (const QAction* action : menu->actions())
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        texts << (action->isSeparator() ? QStringLiteral("-") : Plain(action));
     return texts;
 }
 
 QAction* FindIn(const QMenu* menu, const QString& text)
 {
     for (QAction* action : menu->actions())
-        if (action->text() == text)
+        if (Plain(action) == text)
             return action;
     return nullptr;
 }
@@ -67,7 +73,7 @@ QAction* FindIn(const QMenu* menu, const QString& text)
 QMenu* TopMenu(const CKovaDlg& window, const QString& title)
 {
     for (QAction* action : window.MenuBar()->actions())
-        if (action->text() == title)
+        if (Plain(action) == title)
             return action->menu();
     return nullptr;
 }
@@ -169,8 +175,9 @@ private slots:
         QStringList titles;
         for (const QAction* action : window->MenuBar()->actions())
             titles << action->text();
+        // Alt+F, Alt+V and Alt+H open the menus.
         QCOMPARE(titles,
-                 (QStringList{QStringLiteral("File"), QStringLiteral("View"), QStringLiteral("Help")}));
+                 (QStringList{QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Help")}));
         QCOMPARE(MenuTexts(TopMenu(*window, QStringLiteral("File"))), QStringList{QStringLiteral("Exit")});
         QCOMPARE(MenuTexts(TopMenu(*window, QStringLiteral("Help"))),
                  (QStringList{QStringLiteral("Help Content"), QStringLiteral("-"), QStringLiteral("Download"),
