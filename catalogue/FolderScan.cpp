@@ -2,6 +2,7 @@
 #include "FolderScan.h"
 
 #include "FileDescriptor.h"
+#include "FileName.h"
 #include "FileTypes.h"
 
 #include <QByteArray>
@@ -30,15 +31,6 @@ constexpr unsigned long kMqueueMagic = 0x19800202;
 constexpr unsigned long kRpcPipeFsMagic = 0x67596969;
 
 using FolderId = std::pair<dev_t, ino_t>;
-
-// A name's text; usable is false when its bytes are not UTF-8 that encodes
-// back to the same bytes.
-QString DecodeEntryName(const QByteArray& name, bool* usable)
-{
-    const QString text = QString::fromUtf8(name);
-    *usable = QFile::encodeName(text) == name;
-    return text;
-}
 
 class Walk
 {
@@ -97,7 +89,7 @@ public:
                 return false;
             }
             bool usable = true;
-            const QString text = DecodeEntryName(name, &usable);
+            const QString text = DecodeFileName(name, &usable);
             const bool accepted = HasAcceptedExtension(text);
             // A plain file of another type needs no stat (cover.jpg beside the songs).
             if (IsSkippedByFolderScans(text) || (!accepted && (type == DT_REG || !m_bSubfolders))) {
@@ -135,7 +127,7 @@ public:
                 continue;
             }
             bool usable = true;
-            DecodeEntryName(name, &usable);
+            DecodeFileName(name, &usable);
             if (!Folder(std::move(sub), prefix + text, pathUsable && usable)) {
                 return false;
             }

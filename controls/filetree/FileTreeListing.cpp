@@ -2,6 +2,7 @@
 #include "FileTreeListing.h"
 
 #include "FileDescriptor.h"
+#include "FileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,7 +188,7 @@ bool HasChildrenFd(FileDescriptor fd, const QString& folder, const FileTreeFilte
             continue;
         }
         bool usable = true;
-        if (FilePasses(attributes, DecodeName(QByteArray(entry->d_name), &usable), filter)) {
+        if (FilePasses(attributes, DecodeFileName(QByteArray(entry->d_name), &usable), filter)) {
             return true;
         }
     }
@@ -195,26 +196,6 @@ bool HasChildrenFd(FileDescriptor fd, const QString& folder, const FileTreeFilte
 }
 
 } // namespace
-
-QString DecodeName(const QByteArray& name, bool* usable)
-{
-    bool ascii = true;
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        *usable = true;
-        return QString::fromLatin1(name);
-    }
-    // File names are encoded as UTF-8 (QFile::encodeName); a name that does
-    // not survive the round trip cannot be named by its text.
-    const QString text = QString::fromUtf8(name);
-    *usable = QFile::encodeName(text) == name;
-    return text;
-}
 
 bool MatchesPattern(const QString& name, const QString& pattern)
 {
@@ -293,7 +274,7 @@ FolderListing ListFolder(const QString& folder, const FileTreeFilter& filter, co
         FileTreeEntry entry;
         entry.baName = QByteArray(raw->d_name);
         bool usable = true;
-        entry.strName = DecodeName(entry.baName, &usable);
+        entry.strName = DecodeFileName(entry.baName, &usable);
         entry.bUnusable = !usable;
         const MountEntry* mount =
             childMounts.isEmpty() || entry.bUnusable ? nullptr : childMounts.value(entry.strName);

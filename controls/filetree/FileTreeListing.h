@@ -60,9 +60,6 @@ struct FolderListing
 
 namespace FileTreeListing {
 
-// The name as text; usable is false when the bytes are not valid UTF-8 (the
-// text then holds U+FFFD and must never be used as a path).
-QString DecodeName(const QByteArray& name, bool* usable);
 // Whether a file name matches one pattern: '*' and '?' wildcards, letters
 // compared without regard to case; "*" and "*.*" match every name, also
 // one without a dot.
