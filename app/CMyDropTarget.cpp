@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-CMyDropTarget::CMyDropTarget(CReportCtrl* pList) : QObject(pList), m_pList(pList)
+CMyDropTarget::CMyDropTarget(CReportCtrl* pList)
+    : QObject(pList), m_pList(pList), m_pViewport(pList->viewport())
 {
     // Only the viewport takes drops: the view's own drop handling would
     // refuse foreign data, and a drop is possible only over the list.
@@ -61,7 +62,7 @@ bool CMyDropTarget::Accepts(const QDropEvent* pEvent) const
 
 bool CMyDropTarget::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (pWatched != m_pList->viewport()) {
+    if (pWatched != m_pViewport) {
         return QObject::eventFilter(pWatched, pEvent);
     }
     switch (pEvent->type()) {

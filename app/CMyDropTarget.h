@@ -46,5 +46,8 @@ private:
     bool Accepts(const class QDropEvent* pEvent) const;
 
     CReportCtrl* m_pList;
+    // Kept from the start: the filter also sees the viewport's last events
+    // while the list is being destroyed, when the list must not be asked.
+    QObject* m_pViewport;
     std::function<bool()> m_mayDrop;
 };
