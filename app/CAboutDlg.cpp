@@ -79,7 +79,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     m_wndHomepage->SetURL(MakerLinks::Homepage());
     m_wndSupport = new CHyperLink(MakerLinks::SupportEmail(), this);
     m_wndSupport->setObjectName(QStringLiteral("supportLink"));
-    m_wndSupport->SetURL(QStringLiteral("mailto:") + MakerLinks::SupportEmail());
+    m_wndSupport->SetURL(MakerLinks::SupportMailto());
 
     auto* links = new QGridLayout;
     links->setContentsMargins(12, 0, 0, 0);

@@ -11,7 +11,6 @@
 #include "SingleInstance.h"
 #include "StreamReader.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 
@@ -58,13 +57,6 @@ void CKovaApp::StartServices()
                          MessageBox::Ok, QStringLiteral("Fatal Error"));
     }
     InitSoxOnce();
-    // The encoder library lies beside the executable in the build tree and
-    // in ../lib/tarnwick once installed.
-    const QDir exeDir(applicationDirPath());
-    const QString installed = QDir::cleanPath(exeDir.filePath(QStringLiteral("../lib/tarnwick")));
-    if (!QFileInfo::exists(exeDir.filePath(QStringLiteral("lame_enc.so"))) &&
-        QFileInfo::exists(installed + QStringLiteral("/lame_enc.so")))
-        SetEncoderFolder(installed);
 }
 
 void CKovaApp::Activate(QWidget* mainWindow)

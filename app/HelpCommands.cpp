@@ -37,7 +37,7 @@ void CKovaDlg::OnDownload()
 
 void CKovaDlg::OnEmailSupport()
 {
-    DesktopShell::OpenUrl(QUrl(QStringLiteral("mailto:") + MakerLinks::SupportEmail()), this);
+    DesktopShell::OpenUrl(QUrl(MakerLinks::SupportMailto()), this);
 }
 
 void CKovaDlg::OnOnlineSupport()

@@ -13,6 +13,11 @@ QString SupportEmail()
     return QStringLiteral("support@tarnwick.example.org");
 }
 
+QString SupportMailto()
+{
+    return QStringLiteral("mailto:") + SupportEmail();
+}
+
 QString OnlineSupport()
 {
     return QStringLiteral("https://tarnwick.example.org/support/");

@@ -8,6 +8,7 @@ namespace MakerLinks {
 
 QString Homepage();      // the web site
 QString SupportEmail();  // the support mail address, without "mailto:"
+QString SupportMailto(); // the same as a "mailto:" address
 QString OnlineSupport(); // the online support page
 QString Download();      // the download page
 QString NoticeLine1();   // the about box's ownership notice

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <dlfcn.h>
 #include <iterator>
@@ -31,21 +32,31 @@ void SetEncoderFolder(const QString& folder)
     g_bFolderSet = true;
 }
 
-QString EncoderFolder()
+namespace {
+
+// The folders lame_enc.so is loaded from, in order: the folder the host
+// named, else the executable's folder (the build tree) and ../lib/tarnwick
+// beside it (an installed program).
+QStringList EncoderFolders()
 {
     {
         std::lock_guard<std::mutex> lock(g_folderMutex);
         if (g_bFolderSet) {
-            return g_strEncoderFolder;
+            return {g_strEncoderFolder};
         }
     }
-    return QCoreApplication::applicationDirPath();
+    const QDir exe(QCoreApplication::applicationDirPath());
+    return {exe.path(), QDir::cleanPath(exe.filePath(QStringLiteral("../lib/tarnwick")))};
 }
+
+} // namespace
 
 bool CEncoderLibrary::Load()
 {
-    const QString folder = EncoderFolder();
-    if (!folder.isEmpty()) {
+    for (const QString& folder : EncoderFolders()) {
+        if (m_hLibrary || folder.isEmpty()) {
+            continue;
+        }
         const QString path = QDir(folder).filePath(QStringLiteral(BE_LIBRARY_NAME));
         m_hLibrary = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     }

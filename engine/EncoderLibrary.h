@@ -10,9 +10,9 @@
 #include <cstdint>
 
 // The folder lame_enc.so is loaded from first (by default the executable's
-// folder); then the library is looked for by name.
+// folder, then ../lib/tarnwick beside it); then the library is looked for by
+// name.
 void SetEncoderFolder(const QString& folder);
-QString EncoderFolder();
 
 // The library's entry points, looked up by name. The library is loaded once
 // per task and never unloaded.
