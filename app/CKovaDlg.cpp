@@ -7,9 +7,11 @@
 #include "CReportCtrl.h"
 #include "CSSplitter.h"
 #include "KovaCommands.h"
+#include "LoaderRun.h"
 #include "MainStatusBar.h"
 #include "ReportListBusy.h"
 #include "Settings.h"
+#include "WorkerThread.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -51,6 +53,7 @@ CKovaDlg::CKovaDlg(QWidget* parent) : CResizeDlg(parent, kWindowFlags)
     BuildTree();
     BuildList();
     BuildSplitter();
+    BuildLoading();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,6 +72,7 @@ CKovaDlg::CKovaDlg(QWidget* parent) : CResizeDlg(parent, kWindowFlags)
         setWindowState(windowState() | Qt::WindowMaximized);
 
     UpdateCommands();
+    RefreshListSummary();
     // The first folder is selected after the window is shown, never while it
     // is being built.
     QTimer::singleShot(0, this, &CKovaDlg::SelectStartFolder);
@@ -120,8 +124,6 @@ void CKovaDlg::BuildList()
     m_pList->m_pOwner = this;
     // Double buffer, header drag and drop, full-row select, info tips.
     m_pList->AddExtendedStyle(0x10430);
-    m_pList->SetRowImageList({QIcon::fromTheme(QStringLiteral("audio-x-generic"),
-                                               QApplication::style()->standardIcon(QStyle::SP_FileIcon))});
     m_pList->SetHeaderImageList({QIcon(QStringLiteral(":/icons/sort-none.svg")),
                                  QIcon(QStringLiteral(":/icons/sort-ascending.svg")),
                                  QIcon(QStringLiteral(":/icons/sort-descending.svg"))});
@@ -147,20 +149,17 @@ void CKovaDlg::BuildSplitter()
 
 void CKovaDlg::SelectStartFolder()
 {
+    // Selecting an item signals the change, which loads its folder.
     const QString lastDir = g_Settings.LastDir;
-    if (!lastDir.isEmpty() && QFileInfo(lastDir).isDir() && m_pTree->SelectPath(lastDir, false))
-        return OnTreeSelChanged();
-    if (QTreeWidgetItem* computer = m_pTree->ComputerItem())
-        m_pTree->setCurrentItem(computer);
-    OnTreeSelChanged();
-}
-
-void CKovaDlg::OnTreeSelChanged()
-{
-    // The folder is recorded; filling the list from it comes with the loader.
-    m_strCurrentFolder = m_pTree->GetSelectedPath();
-    UpdateCommands();
-    RefreshListSummary();
+    const bool selected =
+        !lastDir.isEmpty() && QFileInfo(lastDir).isDir() && m_pTree->SelectPath(lastDir, false);
+    if (!selected) {
+        if (QTreeWidgetItem* computer = m_pTree->ComputerItem())
+            m_pTree->setCurrentItem(computer);
+    }
+    // The item was current already: no change was signalled.
+    if (!m_bLoading)
+        OnTreeSelChanged();
 }
 
 void CKovaDlg::OnTreeRightClicked(const QPoint& globalPos)
@@ -176,7 +175,7 @@ CommandState CKovaDlg::CurrentState() const
     state.bTreeItemSelected = m_pTree && m_pTree->GetSelectedItem() != nullptr;
     state.bCanGoBack = m_pTree && m_pTree->CanGoBack();
     state.bCanGoForward = m_pTree && m_pTree->CanGoForward();
-    state.bLoading = m_bLoading;
+    state.bLoading = m_bLoading || m_bClosing;
     return state;
 }
 

@@ -8,13 +8,25 @@
 #include "CommandState.h"
 #include "StatusSummary.h"
 
+#include <QIcon>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class CFileTreeCtrl;
+class CMyDropTarget;
+class CProcessing;
 class CReportCtrl;
 class CSSplitter;
 class KovaCommands;
+class LoaderRun;
+class WorkerThread;
+struct CAudioFileInfo;
+struct LoaderRequest;
 class MainStatusBar;
 class QMenu;
 class QMenuBar;
@@ -50,7 +62,11 @@ public:
     QMenuBar* MenuBar() const { return m_pMenuBar; }
     QMenu* TreeMenu() const { return m_pTreeMenu; }
     KovaCommands* Commands() const { return m_pCommands; }
+    CProcessing* Processing() const { return m_pProcessing; }
+    CMyDropTarget* DropTarget() const { return m_pDropTarget; }
     bool IsClosing() const { return m_bClosing; }
+    // A loading run is active (from BeginLoading to EndLoading).
+    bool IsLoading() const { return m_bLoading; }
     // The folder the tree selected last (what the list will show).
     QString CurrentFolder() const { return m_strCurrentFolder; }
 
@@ -62,6 +78,21 @@ public:
     void RefreshListSummary();
     void RefreshSelectionSummary();
     ListTotals& Totals() { return m_totals; }
+
+    // Commands (AddCommands.cpp).
+    void OnAddFiles();
+    void OnAddFolderExcluding();
+    void OnAddFolderIncluding();
+
+    // Loading (CKovaDlgLoading.cpp). Loads the tree folder path as a tree
+    // selection with modifiers held does: Shift appends to the list instead
+    // of replacing it, Ctrl includes the subfolders.
+    void LoadTreeFolder(const QString& path, Qt::KeyboardModifiers modifiers);
+    // A drop's paths: loaded unless a run is active or the list is busy;
+    // files already listed are left out.
+    void OnFilesDropped(const QStringList& paths);
+    // The user's Cancel in the processing dialog.
+    void OnCancelLoading();
 
     // Commands (TreeCommands.cpp).
     void OnTreeRefresh();
@@ -114,6 +145,31 @@ private:
     // Closing (CKovaDlgClose.cpp).
     bool SaveEverything();
 
+    // The add-folder commands' shared body (AddCommands.cpp).
+    void AddFolder(bool includeSubfolders);
+
+    // Loading (CKovaDlgLoading.cpp).
+    void BuildLoading();
+    // Leaves the active run (if any) and starts request on a new thread at
+    // once; the left run adds nothing more. BeginLoading has run.
+    void StartLoader(LoaderRequest request);
+    // The opening steps of a run on the UI thread: the busy state, the
+    // processing dialog (armed, or shown at once for a drop), the title.
+    void BeginLoading(bool showProcessingNow);
+    void EndLoading();
+    // The closing steps, on the UI thread when the active run has ended.
+    void FinishLoading(const LoaderRun& run);
+    void OnLoaderEnded(const std::shared_ptr<LoaderRun>& run);
+    // Leaves the active run; with wait, also waits for every loader thread
+    // (their calls to this window give up once their run is left).
+    void AbandonLoader(bool wait);
+    void ShowLoaderTitle();
+    // Removes every row and zeroes the totals (the tree loader's replace).
+    void ClearList();
+    // The row image of a file's type, added to the list's images when new.
+    int RowImageOf(const QString& path);
+    void CountAppendedRow(const CAudioFileInfo& record, bool durationKnown);
+
     MainStatusBar* m_pStatusBar = nullptr;
     QMenuBar* m_pMenuBar = nullptr;
     QToolBar* m_pToolBar = nullptr;
@@ -122,8 +178,25 @@ private:
     CFileTreeCtrl* m_pTree = nullptr;
     CReportCtrl* m_pList = nullptr;
     KovaCommands* m_pCommands = nullptr;
+    CProcessing* m_pProcessing = nullptr;
+    CMyDropTarget* m_pDropTarget = nullptr;
+
+    // The active loading run and its thread; threads of runs left behind
+    // until they have ended (they end promptly once their run is left).
+    std::shared_ptr<LoaderRun> m_pRun;
+    std::unique_ptr<WorkerThread> m_pLoaderThread;
+    std::vector<std::unique_ptr<WorkerThread>> m_leftThreads;
+    // Shows the run's latest title every 100 ms.
+    QTimer m_titleTimer;
+    // Refreshes the status bar shortly after a run has ended.
+    QTimer m_summaryTimer;
+    // The list's row images by icon name.
+    QList<QIcon> m_rowImages;
+    QStringList m_rowImageNames;
 
     bool m_bClosing = false;
+    // The window's busy state for commands and drops: a run is active. The
+    // run's own stop flags are its keep-going and abandoned flags.
     bool m_bLoading = false;
     ListTotals m_totals;
     QString m_strCurrentFolder;

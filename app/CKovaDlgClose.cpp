@@ -6,8 +6,10 @@
 #include "CFileTreeCtrl.h"
 #include "CReportCtrl.h"
 #include "CSSplitter.h"
+#include "LoaderRun.h"
 #include "MessageBox.h"
 #include "Settings.h"
+#include "WorkerThread.h"
 
 #include <unistd.h>
 
@@ -31,7 +33,8 @@ void CKovaDlg::OnClose()
     if (m_bClosing)
         return;
     m_bClosing = true;
-    m_bLoading = true;
+    // A load goes no further; the process ends before its thread could.
+    AbandonLoader(false);
     SaveEverything();
     hide();
     // The join's rings and the decoder handles are left to the process's end:
@@ -55,9 +58,10 @@ bool CKovaDlg::SaveEverything()
 
 CKovaDlg::~CKovaDlg()
 {
-    // Nothing may reach the window while its children go.
+    // Nothing may reach the window while its children go; a loader thread
+    // still running gives up its calls to the window and the list and ends.
     m_bClosing = true;
-    m_bLoading = true;
+    AbandonLoader(true);
     if (m_pTree)
         m_pTree->disconnect(this);
     if (m_pList && m_pList->selectionModel())

@@ -17,21 +17,24 @@ bool Always(const CommandState&)
 {
     return true;
 }
-bool Idle(const CommandState& s)
-{
-    return !s.bLoading;
-}
+// The tree commands stay available during a load: a new selection starts a
+// new load in place of the running one.
 bool FolderSelected(const CommandState& s)
+{
+    return s.bTreeItemSelected;
+}
+// Expanding a whole branch waits until the load has ended.
+bool FolderSelectedIdle(const CommandState& s)
 {
     return !s.bLoading && s.bTreeItemSelected;
 }
 bool BackHistory(const CommandState& s)
 {
-    return !s.bLoading && s.bCanGoBack;
+    return s.bCanGoBack;
 }
 bool ForwardHistory(const CommandState& s)
 {
-    return !s.bLoading && s.bCanGoForward;
+    return s.bCanGoForward;
 }
 bool TreeShown(const CommandState& s)
 {
@@ -41,7 +44,7 @@ bool TreeShown(const CommandState& s)
 // The string table texts are kept as they stand, double blanks included.
 constexpr KovaCommand kCommands[] = {
     {ID_TREE_REFRESH, "Refresh", "F5", "Refresh file tree and file list", nullptr, &CKovaDlg::OnTreeRefresh,
-     Idle, nullptr},
+     Always, nullptr},
     {ID_TREE_GOUP, "Go Up", "", "Go to parent folder", nullptr, &CKovaDlg::OnTreeGoUp, FolderSelected,
      nullptr},
     {ID_TREE_GOFORWARD, "Go Forward", "", "Go to next folder", nullptr, &CKovaDlg::OnTreeGoForward,
@@ -58,6 +61,11 @@ constexpr KovaCommand kCommands[] = {
      FolderSelected, nullptr},
     {ID_TREE_DELETE, "Delete", "", "Permanently delete the selected folder", nullptr, &CKovaDlg::OnTreeDelete,
      FolderSelected, nullptr},
+    {ID_FILE_ADDFILES, "Add File(s)", "F6", "Add audio files to the current file list",
+     ":/icons/add-files.svg", &CKovaDlg::OnAddFiles, Always, nullptr},
+    {ID_FILE_ADDFOLDER, "Add Folder excluding Subfolders", "F7",
+     "Add folder excluding subfolders to current file list", ":/icons/add-folder.svg",
+     &CKovaDlg::OnAddFolderExcluding, Always, nullptr},
     {ID_FILE_EXIT, "Exit", "", "Exit Tarnwick", nullptr, &CKovaDlg::OnExit, Always, nullptr},
     {ID_HELP_CONTENT, "Help Content", "F1", "Launch the help of Tarnwick", ":/icons/help.svg",
      &CKovaDlg::OnHelpContent, Always, nullptr},
@@ -69,10 +77,13 @@ constexpr KovaCommand kCommands[] = {
     {ID_HELP_ONLINE, "Online Support", "", "Online technical support of Tarnwick", nullptr,
      &CKovaDlg::OnOnlineSupport, Always, nullptr},
     {ID_HELP_ABOUT, "About", "", "About Tarnwick", ":/icons/about.svg", &CKovaDlg::OnAbout, Always, nullptr},
+    {ID_FILE_ADDSUBFOLDERS, "Add Folder including Subfolders", "F8",
+     "Add folder including subfolders to current file list", ":/icons/add-folder-tree.svg",
+     &CKovaDlg::OnAddFolderIncluding, Always, nullptr},
     {ID_VIEW_TREE, "Show/Hide Folder Tree", "F9", "Show/Hide the left folder tree", nullptr,
      &CKovaDlg::OnToggleTree, Always, TreeShown},
     {ID_TREE_EXPAND, "Expand Folder", "", "Expand the selected folder and show all of its subfolders",
-     nullptr, &CKovaDlg::OnTreeExpand, FolderSelected, nullptr},
+     nullptr, &CKovaDlg::OnTreeExpand, FolderSelectedIdle, nullptr},
 };
 
 } // namespace
@@ -133,7 +144,8 @@ void KovaCommands::AddItems(QMenu* menu, std::initializer_list<int> ids) const
 void KovaCommands::BuildMenuBar(QMenuBar* bar) const
 {
     // Only menus whose commands exist yet; the others join with their commands.
-    AddItems(bar->addMenu(QStringLiteral("&File")), {ID_FILE_EXIT});
+    AddItems(bar->addMenu(QStringLiteral("&File")),
+             {ID_FILE_ADDFILES, ID_FILE_ADDFOLDER, ID_FILE_ADDSUBFOLDERS, 0, ID_FILE_EXIT});
     AddItems(bar->addMenu(QStringLiteral("&View")), {ID_VIEW_TREE});
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     AddItems(help, {ID_HELP_CONTENT, 0, ID_HELP_DOWNLOAD});
@@ -143,9 +155,10 @@ void KovaCommands::BuildMenuBar(QMenuBar* bar) const
 
 void KovaCommands::BuildToolBar(QToolBar* bar) const
 {
-    // The toolbar's order; Add File(s), the folder adds, Join and Options come
-    // before Download with their commands.
-    for (int id : {ID_HELP_DOWNLOAD, ID_HELP_CONTENT, ID_HELP_ABOUT})
+    // The toolbar's order; Join and Options come before Download with their
+    // commands.
+    for (int id : {ID_FILE_ADDFILES, ID_FILE_ADDFOLDER, ID_FILE_ADDSUBFOLDERS, ID_HELP_DOWNLOAD,
+                   ID_HELP_CONTENT, ID_HELP_ABOUT})
         bar->addAction(Action(id));
 }
 

@@ -56,7 +56,7 @@ void ListTotals::Clear()
     dTotalSeconds = 0.0;
 }
 
-QString DurationText(double dSeconds)
+QString SummaryDurationText(double dSeconds)
 {
     const auto s = static_cast<std::uint32_t>(static_cast<std::uint64_t>(TruncatedSeconds(dSeconds)));
     return FormatText("%02u:%02u:%02u", s / 3600, (s % 3600) / 60, s % 60);
@@ -68,7 +68,7 @@ QString ListSummaryText(const ListTotals& totals)
         return QStringLiteral("No file");
     }
     return FormatText("%d file(s)   %.2f MB   ", totals.nFileCount, NonNegative(totals.dTotalMB)) +
-           DurationText(NonNegative(totals.dTotalSeconds));
+           SummaryDurationText(NonNegative(totals.dTotalSeconds));
 }
 
 QString SelectionSummaryText(int nSelected, double dSizeMB, double dSeconds)
@@ -77,5 +77,5 @@ QString SelectionSummaryText(int nSelected, double dSizeMB, double dSeconds)
         return QStringLiteral("No file selected");
     }
     return FormatText("%d file(s) selected, %.2f MB   ", nSelected, NonNegative(dSizeMB)) +
-           DurationText(NonNegative(dSeconds));
+           SummaryDurationText(NonNegative(dSeconds));
 }

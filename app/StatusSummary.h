@@ -26,4 +26,4 @@ QString SelectionSummaryText(int nSelected, double dSizeMB, double dSeconds);
 // "hh:mm:ss" of a duration: the seconds truncated towards zero to a 64-bit
 // integer whose low 32 bits, unsigned, are split; hours take as many digits
 // as they need.
-QString DurationText(double dSeconds);
+QString SummaryDurationText(double dSeconds);

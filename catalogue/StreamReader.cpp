@@ -28,6 +28,25 @@ bool InitInfoDecoder(QString* pError)
     return true;
 }
 
+mpg123_handle* NewInfoHandle()
+{
+    if (!g_hInfoDecoder) {
+        return nullptr;
+    }
+    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+    if (handle) {
+        mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    }
+    return handle;
+}
+
+void FreeInfoHandle(mpg123_handle* handle)
+{
+    if (handle) {
+        mpg123_delete(handle);
+    }
+}
+
 void ExitInfoDecoder()
 {
     if (g_hInfoDecoder) {

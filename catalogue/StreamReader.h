@@ -15,6 +15,12 @@ extern mpg123_handle_struct* g_hInfoDecoder;
 bool InitInfoDecoder(QString* pError = nullptr);
 void ExitInfoDecoder();
 
+// A handle of its own for one loader run, set up as the information reader's
+// (quiet). Null when libmpg123 is not initialised or fails; free it with
+// FreeInfoHandle. InitInfoDecoder must have run (it initialises libmpg123).
+mpg123_handle_struct* NewInfoHandle();
+void FreeInfoHandle(mpg123_handle_struct* handle);
+
 enum class StreamOpenResult
 {
     Ok,          // the stream figures are in the record

@@ -66,7 +66,12 @@ CReportCtrl::WorkerRun::~WorkerRun()
 
 bool CReportCtrl::WorkerRun::CurrentStopped()
 {
-    for (const WorkerRun* run = t_workerRun; run; run = run->m_previous) {
+    return StoppedFrom(t_workerRun);
+}
+
+bool CReportCtrl::WorkerRun::StoppedFrom(const WorkerRun* innermost)
+{
+    for (const WorkerRun* run = innermost; run; run = run->m_previous) {
         if (run->m_stopped && run->m_stopped())
             return true;
     }
@@ -191,10 +196,18 @@ bool CReportCtrl::CarryOver(const std::function<void()>& work) const
     if (giveUp())
         return false;
     auto* self = const_cast<CReportCtrl*>(this);
-    // work is referenced, not copied: SendBlocking runs it only while this
-    // thread waits, and never after giving up.
+    // work and the caller's runs are referenced, not copied: SendBlocking
+    // runs the request only while this thread waits, and never after giving
+    // up. A run stopped on the UI thread after the call was queued still has
+    // it served (the caller waits for it), but without effect.
+    const WorkerRun* runs = t_workerRun;
     return SendBlocking(
-        self, [&work] { work(); }, giveUp);
+        self,
+        [&work, runs] {
+            if (!WorkerRun::StoppedFrom(runs))
+                work();
+        },
+        giveUp);
 }
 
 bool CReportCtrl::RefuseOffThread(const char* operation) const

@@ -47,7 +47,8 @@ struct ReportFilledRow
 // blocking call and runs there, so no member is ever touched by two threads.
 // A carried-over call never deadlocks: it returns at once without effect
 // (-1, 0, false or null) when the worker's run has been stopped (see
-// WorkerRun) or when the control is being destroyed. Every other operation
+// WorkerRun), also when it was stopped on the UI thread after the call was
+// queued, or when the control is being destroyed. Every other operation
 // belongs to the UI thread and does nothing when called elsewhere.
 //
 // Open edits. An edit ends only by the user's own actions on the UI thread.
@@ -103,6 +104,9 @@ public:
         WorkerRun& operator=(const WorkerRun&) = delete;
         // Whether the current thread's run has been stopped.
         static bool CurrentStopped();
+        // Whether innermost or a run around it has been stopped (any thread;
+        // the runs must still live).
+        static bool StoppedFrom(const WorkerRun* innermost);
 
     private:
         std::function<bool()> m_stopped;

@@ -6,28 +6,43 @@
 #include "ReportFileRow.h"
 #include "StreamReader.h"
 
-int AddFoundFile(CReportCtrl& list, CFileListTotals& totals, const FoundFile& file, int& iconCache,
+int AddFoundFile(CReportCtrl& list, mpg123_handle_struct* handle, const FoundFile& file, int& iconCache,
                  const AddFoundFileHooks& hooks)
 {
     if (hooks.setTitle) {
         hooks.setTitle(QStringLiteral("Reading  ") + file.strPath);
     }
-    FileRowData data = ReadFoundFile(g_hInfoDecoder, file);
+    FileRowData data = ReadFoundFile(handle, file);
     if (!data.strTrouble.isEmpty()) {
-        ShowHostMessage(data.strTrouble, MessageIcon::Error);
+        if (hooks.showTrouble) {
+            hooks.showTrouble(data.strTrouble);
+        } else {
+            ShowHostMessage(data.strTrouble, MessageIcon::Error);
+        }
     }
     if (iconCache == -1 && hooks.iconIndexOf) {
         iconCache = hooks.iconIndexOf(file.strPath);
     }
     const bool durationKnown = data.bDurationKnown;
     ReportFilledRow row = FilledRowOf(std::move(data), iconCache);
-    row.onAppended = [&totals, durationKnown](int index, const CAudioFileInfo* record) {
+    if (hooks.onAppended) {
+        row.onAppended = [&hooks, durationKnown](int index, const CAudioFileInfo* record) {
+            hooks.onAppended(index, *record, durationKnown);
+        };
+    }
+    return list.AppendFilledRow(std::move(row));
+}
+
+int AddFoundFile(CReportCtrl& list, CFileListTotals& totals, const FoundFile& file, int& iconCache,
+                 AddFoundFileHooks hooks)
+{
+    hooks.onAppended = [&totals](int index, const CAudioFileInfo& record, bool durationKnown) {
         totals.m_nCurrentRow = index;
         totals.m_nFileCount += 1;
-        totals.m_dTotalMB += record->m_dSizeMB;
+        totals.m_dTotalMB += record.m_dSizeMB;
         if (durationKnown) {
-            totals.m_dTotalSeconds += record->m_dDuration;
+            totals.m_dTotalSeconds += record.m_dDuration;
         }
     };
-    return list.AppendFilledRow(std::move(row));
+    return AddFoundFile(list, g_hInfoDecoder, file, iconCache, hooks);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 class CReportCtrl;
+struct mpg123_handle_struct;
 
 // The file list's totals. Written only on the UI thread (by the append and
 // by the list commands), read there by the status bar.
@@ -29,11 +30,23 @@ struct AddFoundFileHooks
     std::function<int(const QString& path)> iconIndexOf;
     // Sets the processing dialog's title (from the loader thread).
     std::function<void(const QString& title)> setTitle;
+    // Shows a "Trouble with mpg123" text and waits for the box to close
+    // (from the loader thread); unset, the host's message box hook shows it.
+    std::function<void(const QString& text)> showTrouble;
+    // Runs on the UI thread inside the append, once the row is in place: the
+    // place to count the file in the window's totals. durationKnown tells
+    // whether the record's duration counts toward the total seconds.
+    std::function<void(int row, const CAudioFileInfo& record, bool durationKnown)> onAppended;
 };
 
-// Reads file and appends its row at the end of list. iconCache: -1 at the
-// start of a batch, then the batch's icon. libmpg123 trouble is shown
-// through the host's message box (the loader waits for it). Returns the new
-// row, or -1 when the load was stopped (nothing added).
+// Reads file with the libmpg123 handle (one per thread: a handle is not
+// shared) and appends its row at the end of list. iconCache: -1 at the start
+// of a batch, then the batch's icon. libmpg123 trouble is shown through the
+// host's message box (the loader waits for it). Returns the new row, or -1
+// when the load was stopped (nothing added).
+int AddFoundFile(CReportCtrl& list, mpg123_handle_struct* handle, const FoundFile& file, int& iconCache,
+                 const AddFoundFileHooks& hooks);
+
+// As above with the information reader's own handle, counting into totals.
 int AddFoundFile(CReportCtrl& list, CFileListTotals& totals, const FoundFile& file, int& iconCache,
-                 const AddFoundFileHooks& hooks = {});
+                 AddFoundFileHooks hooks = {});

@@ -108,6 +108,9 @@ class TestMainWindow : public QObject
         window->show();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        // The start folder's load has ended.
+        if (!QTest::qWaitFor([&window] { return !window->IsLoading(); }, 10000))
+            qWarning("the start folder's load did not end");
         return window;
     }
 
@@ -178,7 +181,11 @@ private slots:
         // Alt+F, Alt+V and Alt+H open the menus.
         QCOMPARE(titles,
                  (QStringList{QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Help")}));
-        QCOMPARE(MenuTexts(TopMenu(*window, QStringLiteral("File"))), QStringList{QStringLiteral("Exit")});
+        QCOMPARE(
+            MenuTexts(TopMenu(*window, QStringLiteral("File"))),
+            (QStringList{QStringLiteral("Add File(s)"), QStringLiteral("Add Folder excluding Subfolders"),
+                         QStringLiteral("Add Folder including Subfolders"), QStringLiteral("-"),
+                         QStringLiteral("Exit")}));
         QCOMPARE(MenuTexts(TopMenu(*window, QStringLiteral("Help"))),
                  (QStringList{QStringLiteral("Help Content"), QStringLiteral("-"), QStringLiteral("Download"),
                               QStringLiteral("Support"), QStringLiteral("-"), QStringLiteral("About")}));
@@ -351,10 +358,16 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("Download") << 0 << int(ID_HELP_DOWNLOAD)
+        QTest::newRow("Add File(s)") << 0 << int(ID_FILE_ADDFILES)
+                                     << "Add audio files to the current file list";
+        QTest::newRow("Add Folder") << 1 << int(ID_FILE_ADDFOLDER)
+                                    << "Add folder excluding subfolders to current file list";
+        QTest::newRow("Add Subfolders")
+            << 2 << int(ID_FILE_ADDSUBFOLDERS) << "Add folder including subfolders to current file list";
+        QTest::newRow("Download") << 3 << int(ID_HELP_DOWNLOAD)
                                   << "Want to cut and join mp3 WITHOUT QUALITY LOSS? Download now!";
-        QTest::newRow("Help Content") << 1 << int(ID_HELP_CONTENT) << "Launch the help of Tarnwick";
-        QTest::newRow("About") << 2 << int(ID_HELP_ABOUT) << "About Tarnwick";
+        QTest::newRow("Help Content") << 4 << int(ID_HELP_CONTENT) << "Launch the help of Tarnwick";
+        QTest::newRow("About") << 5 << int(ID_HELP_ABOUT) << "About Tarnwick";
     }
 
     void toolbarButtonsAndTooltips()
@@ -364,7 +377,7 @@ private slots:
         QFETCH(QString, tip);
         auto window = Open();
         QToolBar* bar = window->ToolBar();
-        QCOMPARE(bar->actions().size(), 3);
+        QCOMPARE(bar->actions().size(), 6);
         QCOMPARE(bar->iconSize(), QSize(48, 48));
         QAction* action = bar->actions().at(index);
         QCOMPARE(action, window->Commands()->Action(id));
@@ -393,13 +406,16 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::newRow("Open with a folder") << int(ID_TREE_OPEN) << true << false << false << true;
         QTest::newRow("Open without a folder") << int(ID_TREE_OPEN) << false << false << false << false;
-        QTest::newRow("Delete while busy") << int(ID_TREE_DELETE) << true << false << true << false;
+        QTest::newRow("Delete while loading") << int(ID_TREE_DELETE) << true << false << true << true;
+        QTest::newRow("Expand while loading") << int(ID_TREE_EXPAND) << true << false << true << false;
+        QTest::newRow("Expand when idle") << int(ID_TREE_EXPAND) << true << false << false << true;
         QTest::newRow("Go Back with history") << int(ID_TREE_GOBACK) << true << true << false << true;
         QTest::newRow("Go Back without history") << int(ID_TREE_GOBACK) << true << false << false << false;
         QTest::newRow("Go Forward without history")
             << int(ID_TREE_GOFORWARD) << true << true << false << false;
         QTest::newRow("Refresh without a folder") << int(ID_TREE_REFRESH) << false << false << false << true;
-        QTest::newRow("Refresh while busy") << int(ID_TREE_REFRESH) << true << false << true << false;
+        QTest::newRow("Refresh while loading") << int(ID_TREE_REFRESH) << true << false << true << true;
+        QTest::newRow("Add File(s) while loading") << int(ID_FILE_ADDFILES) << false << false << true << true;
         QTest::newRow("Exit while busy") << int(ID_FILE_EXIT) << false << false << true << true;
         QTest::newRow("tree toggle while busy") << int(ID_VIEW_TREE) << false << false << true << true;
     }
@@ -429,6 +445,7 @@ private slots:
         CFileTreeCtrl* tree = window->Tree();
         KovaCommands* commands = window->Commands();
         auto run = [&](int id) {
+            QTRY_VERIFY(!window->IsLoading());
             window->UpdateCommands();
             QAction* action = commands->Action(id);
             QVERIFY2(action->isEnabled(), qPrintable(action->text()));

@@ -190,7 +190,7 @@ private slots:
     {
         QFETCH(double, seconds);
         QFETCH(QString, expected);
-        QCOMPARE(DurationText(seconds), expected);
+        QCOMPARE(SummaryDurationText(seconds), expected);
     }
 
     // One removal from given totals.
