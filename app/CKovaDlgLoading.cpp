@@ -49,7 +49,8 @@ void CKovaDlg::BuildLoading()
     m_pDropTarget = new CMyDropTarget(m_pList);
     m_pDropTarget->SetMayDrop(
         [this] { return !m_bLoading && !m_bClosing && g_bListBusy.load(std::memory_order_acquire) == 0; });
-    connect(m_pDropTarget, &CMyDropTarget::FilesDropped, this, &CKovaDlg::OnFilesDropped, Qt::QueuedConnection);
+    connect(m_pDropTarget, &CMyDropTarget::FilesDropped, this, &CKovaDlg::OnFilesDropped,
+            Qt::QueuedConnection);
 
     m_titleTimer.setInterval(kTitleIntervalMs);
     connect(&m_titleTimer, &QTimer::timeout, this, &CKovaDlg::ShowLoaderTitle);
