@@ -1,6 +1,7 @@
 // tarnwick-bench-window-load: filling the main window's list from the tree,
 // through the real window and its loader thread, on the offscreen platform in
-// a private home. Two sets, made once in WORK (default a temporary folder):
+// a private home. Two sets, made once in WORK and kept there for the next run
+// (about 5.8 GB; default tarnwick-bench-window-load in the temporary folder):
 //  - tagged: 2,000 copies of one 180 s file, each with its own ID3v2 and
 //    ID3v1 tags (made as tarnwick-bench-reader makes them), loaded as a
 //    plain tree selection;
