@@ -28,22 +28,28 @@ void LoaderRun::Abandon()
 
 void LoaderRun::Run(const std::function<void()>& onEnded)
 {
-    {
+    if (m_host.list) {
         // The list's carried-over calls of an abandoned run return at once.
         const CReportCtrl::WorkerRun listRun([this] { return IsAbandoned(); });
         const std::unique_ptr<mpg123_handle_struct, void (*)(mpg123_handle_struct*)> handle(NewInfoHandle(),
                                                                                             &FreeInfoHandle);
+        FoundFileBatch batch(*m_host.list, handle.get(), Hooks());
+        m_pBatch = &batch;
         try {
-            Load(handle.get());
+            Load();
         } catch (const std::exception&) {
+            // The rows read before the error stay.
+            batch.Flush();
             ShowError(QStringLiteral("An Error Occurred While Loading Files!"));
         }
+        batch.Flush();
+        m_pBatch = nullptr;
     }
     if (!IsAbandoned() && onEnded)
         onEnded();
 }
 
-void LoaderRun::Load(mpg123_handle_struct* handle)
+void LoaderRun::Load()
 {
     switch (m_request.kind) {
     case LoaderKind::TreeFolder:
@@ -55,11 +61,11 @@ void LoaderRun::Load(mpg123_handle_struct* handle)
         }
         if (m_request.replaceList && m_host.clearList)
             OnUi(m_host.clearList);
-        ScanFolder(handle, m_request.paths.front(), m_request.includeSubfolders);
+        ScanFolder(m_request.paths.front(), m_request.includeSubfolders);
         break;
     case LoaderKind::AddFolder:
         if (!m_request.paths.isEmpty())
-            ScanFolder(handle, m_request.paths.front(), m_request.includeSubfolders);
+            ScanFolder(m_request.paths.front(), m_request.includeSubfolders);
         break;
     case LoaderKind::AddFiles:
         // Each chosen name is looked up exactly ("a[1].mp3" is a name, not a
@@ -71,7 +77,7 @@ void LoaderRun::Load(mpg123_handle_struct* handle)
             if (!QFileInfo(path).isFile())
                 continue;
             int iconCache = -1;
-            AddFile(handle, FoundFileOf(path), iconCache);
+            AddFile(FoundFileOf(path), iconCache);
         }
         break;
     case LoaderKind::Dropped:
@@ -82,17 +88,17 @@ void LoaderRun::Load(mpg123_handle_struct* handle)
                 break;
             const QFileInfo info(path);
             if (info.isDir()) {
-                ScanFolder(handle, path, true);
+                ScanFolder(path, true);
             } else if (info.isFile() && HasAcceptedExtension(info.fileName())) {
                 int iconCache = -1;
-                AddFile(handle, FoundFileOf(path), iconCache);
+                AddFile(FoundFileOf(path), iconCache);
             }
         }
         break;
     }
 }
 
-void LoaderRun::ScanFolder(mpg123_handle_struct* handle, const QString& folder, bool includeSubfolders)
+void LoaderRun::ScanFolder(const QString& folder, bool includeSubfolders)
 {
     // The icon is looked up once per folder.
     int iconCache = -1;
@@ -101,13 +107,17 @@ void LoaderRun::ScanFolder(mpg123_handle_struct* handle, const QString& folder, 
         iconCache = -1;
         SetTitle(QStringLiteral("Scanning  ") + path);
     });
-    scan.Run(folder, includeSubfolders, [&](const FoundFile& file) { AddFile(handle, file, iconCache); });
+    scan.Run(folder, includeSubfolders, [&](const FoundFile& file) { AddFile(file, iconCache); });
 }
 
-void LoaderRun::AddFile(mpg123_handle_struct* handle, const FoundFile& file, int& iconCache)
+void LoaderRun::AddFile(const FoundFile& file, int& iconCache)
 {
-    if (!m_host.list || IsAbandoned())
-        return;
+    if (m_pBatch && !IsAbandoned())
+        m_pBatch->Add(file, iconCache);
+}
+
+AddFoundFileHooks LoaderRun::Hooks()
+{
     AddFoundFileHooks hooks;
     hooks.setTitle = [this](const QString& title) { SetTitle(title); };
     hooks.iconIndexOf = [this](const QString& path) {
@@ -117,11 +127,8 @@ void LoaderRun::AddFile(mpg123_handle_struct* handle, const FoundFile& file, int
         return image;
     };
     hooks.showTrouble = [this](const QString& text) { ShowError(text); };
-    hooks.onAppended = [this](int row, const CAudioFileInfo& record, bool durationKnown) {
-        if (m_host.onAppended)
-            m_host.onAppended(row, record, durationKnown);
-    };
-    AddFoundFile(*m_host.list, handle, file, iconCache, hooks);
+    hooks.onAppended = m_host.onAppended;
+    return hooks;
 }
 
 void LoaderRun::SetTitle(const QString& title)

@@ -14,6 +14,8 @@
 #include <optional>
 
 class CReportCtrl;
+class FoundFileBatch;
+struct AddFoundFileHooks;
 struct CAudioFileInfo;
 struct FoundFile;
 
@@ -84,9 +86,11 @@ public:
     std::optional<QString> TakeTitle();
 
 private:
-    void Load(struct mpg123_handle_struct* handle);
-    void ScanFolder(struct mpg123_handle_struct* handle, const QString& folder, bool includeSubfolders);
-    void AddFile(struct mpg123_handle_struct* handle, const FoundFile& file, int& iconCache);
+    void Load();
+    void ScanFolder(const QString& folder, bool includeSubfolders);
+    void AddFile(const FoundFile& file, int& iconCache);
+    // How the run's files are read and their rows counted.
+    AddFoundFileHooks Hooks();
     void SetTitle(const QString& title);
     // Runs request on the UI thread and waits, unless the run is or becomes
     // abandoned first → whether it ran.
@@ -98,6 +102,8 @@ private:
     std::atomic<bool> m_keepGoing{true};
     std::atomic<bool> m_abandoned{false};
     std::atomic<bool> m_folderMissing{false};
+    // The rows on their way to the list; set while Run runs (loader thread).
+    FoundFileBatch* m_pBatch = nullptr;
 
     std::mutex m_titleMutex;
     QString m_strTitle;

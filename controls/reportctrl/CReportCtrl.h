@@ -149,6 +149,10 @@ public:
     // stopped or the control is going (the record is then freed). An open
     // edit stays open. [any thread]
     int AppendFilledRow(ReportFilledRow row);
+    // Appends rows in order in one call, as AppendFilledRow does each →
+    // the number appended: all, or 0 when the run was stopped or the
+    // control is going (the records are then freed). [any thread]
+    int AppendFilledRows(std::vector<ReportFilledRow> rows);
     int GetItemCount() const; // [any thread]
     // Rows appended at the end reach the view in batches within 50 ms (a
     // load then lays out and repaints the list a few times a second, not once

@@ -246,6 +246,15 @@ int CReportCtrl::AppendFilledRow(ReportFilledRow row)
     return OnUi(-1, [&](Caller) { return DoAppendFilledRow(row); });
 }
 
+int CReportCtrl::AppendFilledRows(std::vector<ReportFilledRow> rows)
+{
+    return OnUi(0, [&](Caller) {
+        for (ReportFilledRow& row : rows)
+            DoAppendFilledRow(row);
+        return static_cast<int>(rows.size());
+    });
+}
+
 int CReportCtrl::DoAppendFilledRow(ReportFilledRow& filled)
 {
     const int columns = m_model->Columns();

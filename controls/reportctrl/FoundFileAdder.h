@@ -6,11 +6,14 @@
 
 #include "InformationReader.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class CReportCtrl;
+struct ReportFilledRow;
 struct mpg123_handle_struct;
 
 // The file list's totals. Written only on the UI thread (by the append and
@@ -50,3 +53,35 @@ int AddFoundFile(CReportCtrl& list, mpg123_handle_struct* handle, const FoundFil
 // As above with the information reader's own handle, counting into totals.
 int AddFoundFile(CReportCtrl& list, CFileListTotals& totals, const FoundFile& file, int& iconCache,
                  AddFoundFileHooks hooks = {});
+
+// Adds found files as AddFoundFile does, but hands the rows to the UI thread
+// in batches: one carried-over call for up to kMaxRows rows or kMaxAgeMs of
+// reading, whichever comes first. A call per file would make the loader and
+// the UI thread wait for each other 20,000 times for 20,000 files. Rows
+// keep their order; the rows read before a file's libmpg123 trouble are
+// appended before its box shows. Use on one thread; Flush at the end (the
+// destructor flushes what is left).
+class FoundFileBatch
+{
+public:
+    static constexpr int kMaxRows = 64;
+    static constexpr int kMaxAgeMs = 50;
+
+    FoundFileBatch(CReportCtrl& list, mpg123_handle_struct* handle, AddFoundFileHooks hooks);
+    ~FoundFileBatch();
+    FoundFileBatch(const FoundFileBatch&) = delete;
+    FoundFileBatch& operator=(const FoundFileBatch&) = delete;
+
+    // Reads file; its row goes with the batch. iconCache as for AddFoundFile.
+    void Add(const FoundFile& file, int& iconCache);
+    // Appends the rows read so far → how many were appended (0 when the
+    // load was stopped: they are dropped).
+    int Flush();
+
+private:
+    CReportCtrl& m_list;
+    mpg123_handle_struct* m_handle;
+    AddFoundFileHooks m_hooks;
+    std::vector<ReportFilledRow> m_rows;
+    QElapsedTimer m_age; // since the batch's first row
+};

@@ -383,7 +383,9 @@ private slots:
         const QString stop = DeepFolder() + QStringLiteral("/1/!.mp3");
         QVERIFY(MakeFile(stop, QByteArray(4096, '\x11')));
         auto window = Open();
-        WhenBoxOpens(window.get(), [&window](QMessageBox* box) {
+        int rowsAtTheBox = -1;
+        WhenBoxOpens(window.get(), [&window, &rowsAtTheBox](QMessageBox* box) {
+            rowsAtTheBox = window->List()->GetItemCount();
             window->Processing()->findChild<QPushButton*>()->click();
             box->accept();
         });
@@ -391,8 +393,9 @@ private slots:
         WaitForTheLoad(*window);
         QFile::remove(stop);
 
-        // Folder 0 with its subfolders (200 files), then the rejected file;
-        // nothing after Cancel.
+        // Folder 0 with its subfolders (200 files, all listed before the box
+        // showed), then the rejected file; nothing after Cancel.
+        QCOMPARE(rowsAtTheBox, 200);
         QCOMPARE(window->List()->GetItemCount(), 201);
         QVERIFY(ListAndTotalsAgree(*window));
         QVERIFY(SortedByName(window->List()));
