@@ -98,6 +98,8 @@ void CKovaDlg::BuildBars()
 
     m_pTreeMenu = new QMenu(this);
     m_pCommands->BuildTreeMenu(m_pTreeMenu);
+    m_pListMenu = new QMenu(this);
+    m_pCommands->BuildListMenu(m_pListMenu);
 }
 
 void CKovaDlg::BuildTree()
@@ -133,7 +135,7 @@ void CKovaDlg::BuildList()
     m_pList->SetEmptyHint(true);
     m_pList->installEventFilter(this);
     connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_bLoading && !g_bListBusy.load(std::memory_order_acquire))
+        if (!m_bLoading && m_nListEdits == 0 && !g_bListBusy.load(std::memory_order_acquire))
             RefreshSelectionSummary();
     });
 }

@@ -61,6 +61,7 @@ public:
     QToolBar* ToolBar() const { return m_pToolBar; }
     QMenuBar* MenuBar() const { return m_pMenuBar; }
     QMenu* TreeMenu() const { return m_pTreeMenu; }
+    QMenu* ListMenu() const { return m_pListMenu; }
     KovaCommands* Commands() const { return m_pCommands; }
     CProcessing* Processing() const { return m_pProcessing; }
     CMyDropTarget* DropTarget() const { return m_pDropTarget; }
@@ -78,6 +79,37 @@ public:
     void RefreshListSummary();
     void RefreshSelectionSummary();
     ListTotals& Totals() { return m_totals; }
+
+    // List commands that select, move and remove rows (ListRowCommands.cpp).
+    void OnListSelectAll();
+    void OnListSelectNone();
+    void OnListReverseSelect();
+    void OnListSelectNext();
+    void OnListMoveUp();
+    void OnListMoveDown();
+    void OnListMoveToTop();
+    void OnListMoveToBottom();
+    void OnListRemoveSelected();
+    void OnListRemoveDead();
+    void OnListRemoveDuplicates();
+    void OnListRemoveAll();
+
+    // List commands on the files behind the rows (ListFileCommands.cpp).
+    void OnListOpen();
+    void OnListOpenFolder();
+    void OnListRename();
+    void OnListDeleteFiles();
+    void OnListProperties();
+
+    // Takes rows out of the list with their records (the list frees them),
+    // subtracts them from the totals and refreshes the status bar once →
+    // how many went. Rows may come in any order; bad indexes are ignored.
+    int DropRows(std::vector<int> rows);
+    // The row that holds record now, or -1 when it is gone (rows move while
+    // a message box, a menu or a drag runs its own event loop).
+    int RowOfRecord(const CAudioFileInfo* record) const;
+    // A row's path: its Path text followed by its Name text.
+    QString RowPath(int row) const;
 
     // Commands (AddCommands.cpp).
     void OnAddFiles();
@@ -174,6 +206,7 @@ private:
     QMenuBar* m_pMenuBar = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QMenu* m_pTreeMenu = nullptr;
+    QMenu* m_pListMenu = nullptr;
     CSSplitter* m_pSplitter = nullptr;
     CFileTreeCtrl* m_pTree = nullptr;
     CReportCtrl* m_pList = nullptr;
@@ -198,6 +231,10 @@ private:
     // The window's busy state for commands and drops: a run is active. The
     // run's own stop flags are its keep-going and abandoned flags.
     bool m_bLoading = false;
+    // Raised by list commands that change many rows' selection or remove
+    // rows (ListEditBracket): the selection summary waits for their end.
+    int m_nListEdits = 0;
+    friend class ListEditBracket;
     ListTotals m_totals;
     QString m_strCurrentFolder;
 };

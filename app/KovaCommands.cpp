@@ -51,6 +51,23 @@ constexpr KovaCommand kCommands[] = {
      ForwardHistory, nullptr},
     {ID_TREE_GOBACK, "Go Back", "", "Go to previous folder", nullptr, &CKovaDlg::OnTreeGoBack, BackHistory,
      nullptr},
+    {ID_LIST_OPEN, "Open", "", "Open the selected file", nullptr, &CKovaDlg::OnListOpen, Always, nullptr},
+    {ID_LIST_OPENFOLDER, "Open Containing Folder", "", "Open the folder containing the selected file",
+     nullptr, &CKovaDlg::OnListOpenFolder, Always, nullptr},
+    {ID_LIST_REMOVESELECTED, "Remove Selected", "Del", "Remove selected files from the current file list",
+     nullptr, &CKovaDlg::OnListRemoveSelected, Always, nullptr},
+    {ID_LIST_MOVEBOTTOM, "Move to Bottom", "Ctrl+Shift+Down",
+     "Move the selected file to the  bottom of  the current file list", nullptr,
+     &CKovaDlg::OnListMoveToBottom, Always, nullptr},
+    {ID_LIST_MOVETOP, "Move to Top", "Ctrl+Shift+Up",
+     "Move the selected file to the  top of  the current file list", nullptr, &CKovaDlg::OnListMoveToTop,
+     Always, nullptr},
+    {ID_LIST_MOVEUP, "Move Up", "Ctrl+Up", "Move the selected file up in the current file list", nullptr,
+     &CKovaDlg::OnListMoveUp, Always, nullptr},
+    {ID_LIST_MOVEDOWN, "Move Down", "Ctrl+Down", "Move the selected file down in the current file list",
+     nullptr, &CKovaDlg::OnListMoveDown, Always, nullptr},
+    {ID_LIST_REMOVEALL, "Remove All", "", "Remove all files ", nullptr, &CKovaDlg::OnListRemoveAll, Always,
+     nullptr},
     {ID_TREE_OPEN, "Open", "", "Open the selected folder", nullptr, &CKovaDlg::OnTreeOpen, FolderSelected,
      nullptr},
     {ID_TREE_PROPERTIES, "Properties", "", "Show the properties dialog of the selected folder", nullptr,
@@ -61,6 +78,25 @@ constexpr KovaCommand kCommands[] = {
      FolderSelected, nullptr},
     {ID_TREE_DELETE, "Delete", "", "Permanently delete the selected folder", nullptr, &CKovaDlg::OnTreeDelete,
      FolderSelected, nullptr},
+    {ID_LIST_DELETEFILES, "Delete Files", "Shift+Del",
+     "Permanently delete the selected files and remove them from the current file list", nullptr,
+     &CKovaDlg::OnListDeleteFiles, Always, nullptr},
+    {ID_LIST_SELECTALL, "Select All", "Ctrl+A", "Select all files in the current file list", nullptr,
+     &CKovaDlg::OnListSelectAll, Always, nullptr},
+    {ID_LIST_REMOVEDUPLICATES, "Remove Duplicates", "", "Remove duplicate files from the current file list",
+     nullptr, &CKovaDlg::OnListRemoveDuplicates, Always, nullptr},
+    {ID_LIST_REMOVEDEAD, "Remove Dead", "", "Remove files which no longer exist  from the current file list",
+     nullptr, &CKovaDlg::OnListRemoveDead, Always, nullptr},
+    {ID_LIST_SELECTNONE, "Select None", "", "Select no file", nullptr, &CKovaDlg::OnListSelectNone, Always,
+     nullptr},
+    {ID_LIST_REVERSESELECT, "Reverse Select", "", "Reverse select files", nullptr,
+     &CKovaDlg::OnListReverseSelect, Always, nullptr},
+    {ID_LIST_SELECTNEXT, "Select Next", "", "Select next file", nullptr, &CKovaDlg::OnListSelectNext, Always,
+     nullptr},
+    {ID_LIST_RENAME, "Rename File", "F2", "Rename the selected file", nullptr, &CKovaDlg::OnListRename,
+     Always, nullptr},
+    {ID_LIST_PROPERTIES, "Properties", "", "Show the selected file properties", nullptr,
+     &CKovaDlg::OnListProperties, Always, nullptr},
     {ID_FILE_ADDFILES, "Add File(s)", "F6", "Add audio files to the current file list",
      ":/icons/add-files.svg", &CKovaDlg::OnAddFiles, Always, nullptr},
     {ID_FILE_ADDFOLDER, "Add Folder excluding Subfolders", "F7",
@@ -146,6 +182,7 @@ void KovaCommands::BuildMenuBar(QMenuBar* bar) const
     // Only menus whose commands exist yet; the others join with their commands.
     AddItems(bar->addMenu(QStringLiteral("&File")),
              {ID_FILE_ADDFILES, ID_FILE_ADDFOLDER, ID_FILE_ADDSUBFOLDERS, 0, ID_FILE_EXIT});
+    AddListItems(bar->addMenu(QStringLiteral("&Edit")));
     AddItems(bar->addMenu(QStringLiteral("&View")), {ID_VIEW_TREE});
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     AddItems(help, {ID_HELP_CONTENT, 0, ID_HELP_DOWNLOAD});
@@ -167,6 +204,38 @@ void KovaCommands::BuildTreeMenu(QMenu* menu) const
     AddItems(menu, {ID_VIEW_TREE, 0, ID_TREE_REFRESH, ID_TREE_GOUP, ID_TREE_GOBACK, ID_TREE_GOFORWARD,
                     ID_TREE_EXPAND, 0, ID_TREE_OPEN, ID_TREE_CREATEFOLDER, ID_TREE_RENAME, ID_TREE_DELETE,
                     ID_TREE_PROPERTIES});
+}
+
+void KovaCommands::AddListItems(QMenu* menu) const
+{
+    AddItems(menu, {ID_LIST_OPEN,
+                    ID_LIST_OPENFOLDER,
+                    ID_LIST_RENAME,
+                    0,
+                    ID_LIST_SELECTALL,
+                    ID_LIST_SELECTNONE,
+                    ID_LIST_REVERSESELECT,
+                    ID_LIST_SELECTNEXT,
+                    0,
+                    ID_LIST_MOVEUP,
+                    ID_LIST_MOVEDOWN,
+                    ID_LIST_MOVETOP,
+                    ID_LIST_MOVEBOTTOM,
+                    0,
+                    ID_LIST_REMOVESELECTED,
+                    ID_LIST_REMOVEDEAD,
+                    ID_LIST_REMOVEDUPLICATES,
+                    ID_LIST_REMOVEALL,
+                    ID_LIST_DELETEFILES,
+                    0,
+                    ID_LIST_PROPERTIES});
+}
+
+void KovaCommands::BuildListMenu(QMenu* menu) const
+{
+    // Join Selected heads the menu with the join commands.
+    AddListItems(menu);
+    menu->setDefaultAction(Action(ID_LIST_OPEN));
 }
 
 void KovaCommands::Update(const CommandState& state) const

@@ -26,9 +26,26 @@ enum KovaCommandId : int
     ID_TREE_GOBACK = 32778,
     ID_TREE_OPEN = 32807,
     ID_TREE_PROPERTIES = 32809,
+    ID_LIST_OPEN = 32780,
+    ID_LIST_OPENFOLDER = 32782,
+    ID_LIST_REMOVESELECTED = 32788,
+    ID_LIST_MOVEBOTTOM = 32789,
+    ID_LIST_MOVETOP = 32790,
+    ID_LIST_MOVEUP = 32791,
+    ID_LIST_MOVEDOWN = 32792,
+    ID_LIST_REMOVEALL = 32795,
     ID_TREE_CREATEFOLDER = 32811,
     ID_TREE_RENAME = 32814,
     ID_TREE_DELETE = 32815,
+    ID_LIST_DELETEFILES = 32817,
+    ID_LIST_SELECTALL = 32823,
+    ID_LIST_REMOVEDUPLICATES = 32829,
+    ID_LIST_REMOVEDEAD = 32831,
+    ID_LIST_SELECTNONE = 32833,
+    ID_LIST_REVERSESELECT = 32835,
+    ID_LIST_SELECTNEXT = 32837,
+    ID_LIST_RENAME = 32853,
+    ID_LIST_PROPERTIES = 32855,
     ID_FILE_ADDFILES = 32861,
     ID_FILE_ADDFOLDER = 32862,
     ID_FILE_EXIT = 32869,
@@ -77,12 +94,16 @@ public:
     void BuildMenuBar(QMenuBar* bar) const;
     void BuildToolBar(QToolBar* bar) const;
     void BuildTreeMenu(QMenu* menu) const;
+    // The list's context menu; Open is its default item (bold).
+    void BuildListMenu(QMenu* menu) const;
 
     // Applies the state to every action's enabled and checked flags.
     void Update(const CommandState& state) const;
 
 private:
     void AddItems(QMenu* menu, std::initializer_list<int> ids) const;
+    // The list commands shared by the Edit menu and the list's context menu.
+    void AddListItems(QMenu* menu) const;
 
     CKovaDlg* m_pWindow;
     QHash<int, QAction*> m_mapActions;

@@ -178,9 +178,33 @@ private slots:
         QStringList titles;
         for (const QAction* action : window->MenuBar()->actions())
             titles << action->text();
-        // Alt+F, Alt+V and Alt+H open the menus.
-        QCOMPARE(titles,
-                 (QStringList{QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Help")}));
+        // Alt+F, Alt+E, Alt+V and Alt+H open the menus.
+        QCOMPARE(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
+                                      QStringLiteral("&View"), QStringLiteral("&Help")}));
+        const QStringList listItems{QStringLiteral("Open"),
+                                    QStringLiteral("Open Containing Folder"),
+                                    QStringLiteral("Rename File"),
+                                    QStringLiteral("-"),
+                                    QStringLiteral("Select All"),
+                                    QStringLiteral("Select None"),
+                                    QStringLiteral("Reverse Select"),
+                                    QStringLiteral("Select Next"),
+                                    QStringLiteral("-"),
+                                    QStringLiteral("Move Up"),
+                                    QStringLiteral("Move Down"),
+                                    QStringLiteral("Move to Top"),
+                                    QStringLiteral("Move to Bottom"),
+                                    QStringLiteral("-"),
+                                    QStringLiteral("Remove Selected"),
+                                    QStringLiteral("Remove Dead"),
+                                    QStringLiteral("Remove Duplicates"),
+                                    QStringLiteral("Remove All"),
+                                    QStringLiteral("Delete Files"),
+                                    QStringLiteral("-"),
+                                    QStringLiteral("Properties")};
+        QCOMPARE(MenuTexts(TopMenu(*window, QStringLiteral("Edit"))), listItems);
+        QCOMPARE(MenuTexts(window->ListMenu()), listItems);
+        QCOMPARE(window->ListMenu()->defaultAction(), window->Commands()->Action(ID_LIST_OPEN));
         QCOMPARE(
             MenuTexts(TopMenu(*window, QStringLiteral("File"))),
             (QStringList{QStringLiteral("Add File(s)"), QStringLiteral("Add Folder excluding Subfolders"),
