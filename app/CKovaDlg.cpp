@@ -64,6 +64,9 @@ CKovaDlg::CKovaDlg(QWidget* parent) : CResizeDlg(parent, kWindowFlags)
     layout->addWidget(m_pStatusBar);
 
     RestoreListLayout();
+    // The Name column can be edited in place (a click on the selected,
+    // focused row); only a column that exists can be marked.
+    m_pList->MarkColumnEditable(0);
     RestoreTreeShown();
     m_pStatusBar->SetPaneText(2, OutputSummaryText());
 
@@ -131,9 +134,9 @@ void CKovaDlg::BuildList()
                                  QIcon(QStringLiteral(":/icons/sort-descending.svg"))});
     m_pList->SetHeaderClickable(true);
     m_pList->AllowEditing(true);
-    m_pList->MarkColumnEditable(0);
     m_pList->SetEmptyHint(true);
     m_pList->installEventFilter(this);
+    BuildListFileCommands();
     connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_bLoading && m_nListEdits == 0 && !g_bListBusy.load(std::memory_order_acquire))
             RefreshSelectionSummary();

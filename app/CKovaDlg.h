@@ -177,6 +177,17 @@ private:
     // Closing (CKovaDlgClose.cpp).
     bool SaveEverything();
 
+    // The list's file commands (ListFileCommands.cpp): the context menu, the
+    // double click and dragging rows out; a finished rename edit; the rows
+    // that hold these records at these paths now (rows gone are left out);
+    // dropping the rows whose files are gone, once looked at off the UI thread.
+    void BuildListFileCommands();
+    void OnListContextMenu(const QPoint& pos);
+    void OnListCellEdited(int row, int column);
+    std::vector<int> RowsOfFiles(const std::vector<const CAudioFileInfo*>& records,
+                                 const QStringList& paths) const;
+    void DropGoneFiles(const std::vector<const CAudioFileInfo*>& records, const QStringList& paths);
+
     // The add-folder commands' shared body (AddCommands.cpp).
     void AddFolder(bool includeSubfolders);
 

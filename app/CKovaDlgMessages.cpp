@@ -9,12 +9,18 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <array>
 
 void CKovaDlg::customEvent(QEvent* event)
 {
     if (event->type() == AppEventType(WM_LIST_SORTED)) {
         const auto* sorted = static_cast<const AppEvent*>(event);
         OnListSorted(static_cast<int>(sorted->WParam()), sorted->LParam() != 0);
+        return;
+    }
+    if (event->type() == AppEventType(WM_LIST_CELL_EDITED)) {
+        const auto* edited = static_cast<const PayloadEvent<std::array<int32_t, 2>>*>(event);
+        OnListCellEdited(edited->Payload()[0], edited->Payload()[1]);
         return;
     }
     CResizeDlg::customEvent(event);

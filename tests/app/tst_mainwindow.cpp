@@ -605,11 +605,16 @@ private slots:
         QCOMPARE(list->GetCellText(0, COL_NAME), QStringLiteral("a.mp3"));
         QVERIFY(window->isVisible());
 
+        // Enter commits: a rename, which fails for a row with no file behind
+        // it; its box is answered and the old name comes back.
         QVERIFY(list->OpenEditor(0, COL_NAME));
         list->Editor()->setText(QStringLiteral("c.mp3"));
+        MessageBox::SetNextAnswer(MessageBox::kOk);
         QTest::keyClick(list->Editor(), Qt::Key_Return);
         QVERIFY(!list->IsEditActive());
-        QCOMPARE(list->GetCellText(0, COL_NAME), QStringLiteral("c.mp3"));
+        QTRY_COMPARE(MessageBox::PendingAnswers(), 0);
+        QCOMPARE(MessageBox::LastText(), QStringLiteral("Fail to Rename File!"));
+        QCOMPARE(list->GetCellText(0, COL_NAME), QStringLiteral("a.mp3"));
         QVERIFY(window->isVisible());
     }
 
