@@ -161,6 +161,8 @@ public:
     void SetRowOwnerData(int row, CAudioFileInfo* data); // [any thread]
     void SetRowOwnerData(int row, std::unique_ptr<CAudioFileInfo> data);
     CAudioFileInfo* GetRowOwnerData(int row) const; // [any thread]
+    // The row whose owner data is data → its index, or -1 (also for null).
+    int FindRowOwnerData(const CAudioFileInfo* data) const;
 
     bool SetCellText(int row, int column, const QString& text); // [any thread]
     QString GetCellText(int row, int column) const;             // [any thread]
@@ -177,6 +179,11 @@ public:
     // Removes every row whose state matches mask → the number removed.
     // Cancels an open edit. [any thread]
     int RemoveRows(uint32_t mask);
+    // Removes the rows at the given indexes in one pass (any order; repeats
+    // and bad indexes are ignored) → the number removed. The other rows keep
+    // their order and selection; a removed focused row leaves the focus on
+    // the row that takes its place. Cancels an open edit.
+    int RemoveRowsAt(const std::vector<int>& rows);
     // Moves row to target (clamped) → its new index, -1 for a bad row.
     // Selection and focus go with the row.
     int RelocateRow(int row, int target);
@@ -301,13 +308,16 @@ private:
     // defined beside its only users, in the rows file.
     template <typename Write> bool DoWriteCell(Caller caller, int row, int column, Write&& write);
     int DoRemoveRows(uint32_t mask);
+    // Removes the rows flagged in remove (one flag per stored row) with
+    // redrawing off, keeping the other rows' selection and the focus.
+    int RemoveFlagged(const std::vector<char>& remove);
     void DoSortRange(Caller caller, int first, int last, bool highlight);
     void DoRepaintRowColors(bool highlight);
     void DoPaintCell(int row, int column, COLORREF colour, bool redraw, bool text);
     void DoSetHeaderArrow(int column, int image, bool imageOnLeft);
 
     // Row states: the selected rows as flags, and rebuilding a selection.
-    std::vector<char> SelectedFlags() const;
+    const std::vector<char>& SelectedFlags() const;
     uint32_t StateOf(int row, const std::vector<char>& selected, int current) const;
     void SelectFlagged(const std::vector<char>& selected);
     int CurrentRow() const;

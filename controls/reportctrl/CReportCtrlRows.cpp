@@ -18,7 +18,7 @@ constexpr int kAnnounceDelayMs = 50;
 
 // ---- Row states
 
-std::vector<char> CReportCtrl::SelectedFlags() const
+const std::vector<char>& CReportCtrl::SelectedFlags() const
 {
     const size_t rows = static_cast<size_t>(m_model->StoredRows());
     if (!m_bSelectionKnown) {
@@ -144,7 +144,7 @@ int CReportCtrl::CountRowsIn(uint32_t mask) const
     return OnUi(0, [&](Caller) {
         if (mask & ROW_ANY)
             return m_model->StoredRows();
-        const std::vector<char> selected = SelectedFlags();
+        const std::vector<char>& selected = SelectedFlags();
         const int current = CurrentRow();
         int count = 0;
         for (int r = 0; r < m_model->StoredRows(); ++r)
@@ -314,6 +314,16 @@ CAudioFileInfo* CReportCtrl::GetRowOwnerData(int row) const
                 [&](Caller) { return m_model->IsRow(row) ? m_model->Row(row).info->m_pOwnerData : nullptr; });
 }
 
+int CReportCtrl::FindRowOwnerData(const CAudioFileInfo* data) const
+{
+    if (RefuseOffThread("FindRowOwnerData") || !data)
+        return -1;
+    for (int r = 0; r < m_model->StoredRows(); ++r)
+        if (m_model->Row(r).info->m_pOwnerData == data)
+            return r;
+    return -1;
+}
+
 template <typename Write> bool CReportCtrl::DoWriteCell(Caller caller, int row, int column, Write&& write)
 {
     if (!m_model->IsRow(row) || !m_model->IsColumn(column))
@@ -407,39 +417,67 @@ int CReportCtrl::DoRemoveRows(uint32_t mask)
     const int rows = m_model->StoredRows();
     if (rows == 0)
         return 0;
-    const RedrawOff redraw(this);
-    int removed = 0;
     if (mask & ROW_ANY) {
+        const RedrawOff redraw(this);
         m_model->RemoveAllRows();
-        removed = rows;
-    } else {
-        m_model->Announce();
-        const std::vector<char> selected = SelectedFlags();
-        const int current = CurrentRow();
-        std::vector<char> remove(static_cast<size_t>(rows), 0);
-        std::vector<char> keptSelected;
-        int keptBeforeCurrent = 0;
-        for (int r = 0; r < rows; ++r) {
-            if (RowMatches(StateOf(r, selected, current), mask)) {
-                remove[static_cast<size_t>(r)] = 1;
-                ++removed;
-            } else {
-                keptSelected.push_back(selected[static_cast<size_t>(r)]);
-                if (r < current)
-                    ++keptBeforeCurrent;
-            }
-        }
-        if (removed > 0) {
-            // A removal in many places resets the model: the selection is put
-            // back. A removed focused row leaves the focus on the row that
-            // takes its place (the last row when none follows).
-            const int kept = static_cast<int>(keptSelected.size());
-            if (m_model->RemoveFlaggedRows(remove) && kept > 0)
-                SelectFlagged(keptSelected);
-            if (current >= 0)
-                SetCurrentRow(kept > 0 ? std::min(keptBeforeCurrent, kept - 1) : -1);
+        return rows;
+    }
+    m_model->Announce();
+    const std::vector<char>& selected = SelectedFlags();
+    const int current = CurrentRow();
+    std::vector<char> remove(static_cast<size_t>(rows), 0);
+    for (int r = 0; r < rows; ++r)
+        remove[static_cast<size_t>(r)] = RowMatches(StateOf(r, selected, current), mask) ? 1 : 0;
+    return RemoveFlagged(remove);
+}
+
+int CReportCtrl::RemoveRowsAt(const std::vector<int>& rows)
+{
+    if (RefuseOffThread("RemoveRowsAt"))
+        return 0;
+    CloseEditor(false);
+    const int stored = m_model->StoredRows();
+    std::vector<char> remove(static_cast<size_t>(stored), 0);
+    for (const int r : rows)
+        if (r >= 0 && r < stored)
+            remove[static_cast<size_t>(r)] = 1;
+    return RemoveFlagged(remove);
+}
+
+int CReportCtrl::RemoveFlagged(const std::vector<char>& remove)
+{
+    m_model->Announce();
+    const int rows = std::min(m_model->StoredRows(), static_cast<int>(remove.size()));
+    const std::vector<char>& selected = SelectedFlags();
+    const int current = CurrentRow();
+    std::vector<char> keptSelected;
+    keptSelected.reserve(static_cast<size_t>(m_model->StoredRows()));
+    int removed = 0;
+    int keptBeforeCurrent = 0;
+    for (int r = 0; r < m_model->StoredRows(); ++r) {
+        if (r < rows && remove[static_cast<size_t>(r)]) {
+            ++removed;
+        } else {
+            keptSelected.push_back(selected[static_cast<size_t>(r)]);
+            if (r < current)
+                ++keptBeforeCurrent;
         }
     }
+    if (removed == 0)
+        return 0;
+    const RedrawOff redraw(this);
+    if (removed == m_model->StoredRows()) {
+        m_model->RemoveAllRows();
+        return removed;
+    }
+    // A removal in many places resets the model: the selection is put back.
+    // A removed focused row leaves the focus on the row that takes its place
+    // (the last row when none follows).
+    const int kept = static_cast<int>(keptSelected.size());
+    if (m_model->RemoveFlaggedRows(remove))
+        SelectFlagged(keptSelected);
+    if (current >= 0)
+        SetCurrentRow(std::min(keptBeforeCurrent, kept - 1));
     return removed;
 }
 

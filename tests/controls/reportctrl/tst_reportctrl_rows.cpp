@@ -1,9 +1,10 @@
-// Tests of the file list's rows: inserting, the whole-row append, removing,
-// moving, row states, number texts, cell colours, and redrawing after bulk
-// changes.
+// Tests of the file list's rows: inserting, the whole-row append, removing
+// (by state and by index), finding a row by its record, moving, row states, number texts, cell colours, and
+// redrawing after bulk changes.
 #include "ReportCtrlFixture.h"
 #include "TestGuiMain.h"
 
+#include <QLineEdit>
 #include <QtTest>
 #include <clocale>
 
@@ -29,6 +30,9 @@ private slots:
     void removeRowSelectsFollowing();
     void removeRowsByMask_data();
     void removeRowsByMask();
+    void removeRowsAt_data();
+    void removeRowsAt();
+    void findRowOwnerData();
     void relocate_data();
     void relocate();
     void rowStates();
@@ -192,6 +196,115 @@ void TestReportCtrlRows::removeRowsByMask()
         QVERIFY(focus >= 0);
         QCOMPARE(f.list->GetCellText(focus, 0), expectedFocus);
     }
+}
+
+void TestReportCtrlRows::removeRowsAt_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("remove");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("focused");
+    QTest::addColumn<QString>("kept");         // names of the kept rows, in order
+    QTest::addColumn<QString>("keptSelected"); // names of the kept selected rows
+    QTest::addColumn<QString>("focus");        // name of the focused row afterwards, empty: none
+
+    QTest::newRow("one in the middle") << 5 << QList<int>{2} << QList<int>{1, 3} << 3 << "abde"
+                                       << "bd"
+                                       << "d";
+    QTest::newRow("any order, repeats and bad indexes")
+        << 6 << QList<int>{4, 0, 4, -1, 6, 2} << QList<int>{0, 1, 5} << 1 << "bdf"
+        << "bf"
+        << "b";
+    QTest::newRow("focused row removed: the next takes the focus")
+        << 5 << QList<int>{1, 2} << QList<int>{} << 1 << "ade"
+        << ""
+        << "d";
+    QTest::newRow("focused last row removed: the new last row")
+        << 4 << QList<int>{3} << QList<int>{3} << 3 << "abc"
+        << ""
+        << "c";
+    QTest::newRow("every row") << 3 << QList<int>{2, 1, 0} << QList<int>{0} << 0 << ""
+                               << ""
+                               << "";
+    QTest::newRow("nothing to remove") << 3 << QList<int>{7} << QList<int>{1} << 1 << "abc"
+                                       << "b"
+                                       << "b";
+    // Twenty separate rows: more removal runs than the list takes out one by
+    // one, so the model is reset and the selection put back.
+    QList<int> everyOther;
+    QString kept, keptSelected;
+    for (int r = 0; r < 40; ++r) {
+        const QString name = QString(QChar(u'A' + r));
+        if (r % 2 == 0) {
+            everyOther << r;
+        } else {
+            kept += name;
+            if (r % 4 == 1)
+                keptSelected += name;
+        }
+    }
+    QList<int> selectedAll;
+    for (int r = 0; r < 40; ++r)
+        selectedAll << r;
+    QList<int> selectedPart;
+    for (int r = 1; r < 40; r += 4)
+        selectedPart << r;
+    selectedPart << 0 << 2;
+    QTest::newRow("twenty runs") << 40 << everyOther << selectedPart << 20 << kept << keptSelected
+                                 << QString(QChar(u'A' + 21));
+}
+
+void TestReportCtrlRows::removeRowsAt()
+{
+    QFETCH(int, rows);
+    QFETCH(QList<int>, remove);
+    QFETCH(QList<int>, selected);
+    QFETCH(int, focused);
+    QFETCH(QString, kept);
+    QFETCH(QString, keptSelected);
+    QFETCH(QString, focus);
+
+    ListFixture f;
+    for (int r = 0; r < rows; ++r)
+        f.Add({QString(QChar((rows > 26 ? u'A' : u'a') + r))});
+    // An open edit is cancelled, not committed (a commit renames a file).
+    // Opening it selects its row: the states are set afterwards.
+    f.list->AllowEditing(true);
+    f.list->MarkColumnEditable(0);
+    QVERIFY(f.list->OpenEditor(0, 0));
+    f.list->Editor()->setText(QStringLiteral("renamed"));
+    f.list->ApplyStateToRows(ROW_ANY, ROW_UNSELECTED);
+    for (int r : selected)
+        f.list->ApplyRowState(r, ROW_SELECTED);
+    f.list->ApplyRowState(focused, ROW_FOCUSED);
+    QVERIFY(f.list->IsEditActive());
+
+    const std::vector<int> indexes(remove.begin(), remove.end());
+    QCOMPARE(f.list->RemoveRowsAt(indexes), rows - static_cast<int>(kept.size()));
+    QVERIFY(!f.list->IsEditActive());
+    QVERIFY(f.owner.edited.empty());
+    QCOMPARE(f.Column(0).join(QString()), kept);
+    QString nowSelected;
+    for (int r = f.list->NextRowIn(ROW_SELECTED, -1); r >= 0; r = f.list->NextRowIn(ROW_SELECTED, r))
+        nowSelected += f.list->GetCellText(r, 0);
+    QCOMPARE(nowSelected, keptSelected);
+    const int now = f.list->NextRowIn(ROW_FOCUSED, -1);
+    QCOMPARE(now >= 0 ? f.list->GetCellText(now, 0) : QString(), focus);
+    QCOMPARE(f.list->model()->rowCount(), static_cast<int>(kept.size()));
+    QVERIFY(f.list->updatesEnabled());
+}
+
+void TestReportCtrlRows::findRowOwnerData()
+{
+    ListFixture f;
+    f.AddNames({"a", "b", "c"});
+    const CAudioFileInfo* c = f.list->GetRowOwnerData(2);
+    QCOMPARE(f.list->FindRowOwnerData(c), 2);
+    f.list->RowToTop(2);
+    QCOMPARE(f.list->FindRowOwnerData(c), 0);
+    QCOMPARE(f.list->FindRowOwnerData(nullptr), -1);
+    const CAudioFileInfo elsewhere;
+    QCOMPARE(f.list->FindRowOwnerData(&elsewhere), -1);
 }
 
 void TestReportCtrlRows::relocate_data()
