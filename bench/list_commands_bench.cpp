@@ -136,7 +136,8 @@ void SelectEveryOther(CReportCtrl* list)
     QItemSelection selection;
     const int lastColumn = list->model()->columnCount() - 1;
     for (int r = 0; r < kRows; r += 2)
-        selection.append(QItemSelectionRange(list->model()->index(r, 0), list->model()->index(r, lastColumn)));
+        selection.append(
+            QItemSelectionRange(list->model()->index(r, 0), list->model()->index(r, lastColumn)));
     list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
