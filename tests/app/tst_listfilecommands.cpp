@@ -21,6 +21,7 @@
 #include "Settings.h"
 #include "StatusSummary.h"
 #include "TestGuiMain.h"
+#include "WindowTestHelpers.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,6 +39,8 @@
 #include <memory>
 #include <unistd.h>
 
+using namespace WindowTest;
+
 namespace {
 
 // Long enough for a loaded machine; answers normally come in milliseconds.
@@ -54,28 +57,9 @@ QByteArray Bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList Column(const CReportCtrl* list, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < list->GetItemCount(); ++row)
-        texts << list->GetCellText(row, column);
-    return texts;
-}
-
 QStringList Entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// Whether every row has a record and the status pane counts them all.
-bool ListAndTotalsAgree(CKovaDlg& window)
-{
-    CReportCtrl* list = window.List();
-    for (int row = 0; row < list->GetItemCount(); ++row)
-        if (!list->GetRowOwnerData(row))
-            return false;
-    return window.Totals().nFileCount == list->GetItemCount() &&
-           window.StatusBar()->PaneText(0) == ListSummaryText(window.Totals());
 }
 
 void SelectOnly(CReportCtrl* list, std::initializer_list<int> rows)
@@ -83,23 +67,6 @@ void SelectOnly(CReportCtrl* list, std::initializer_list<int> rows)
     list->ApplyStateToRows(ROW_ANY, ROW_UNSELECTED);
     for (const int row : rows)
         list->ApplyRowState(row, ROW_SELECTED | ROW_FOCUSED);
-}
-
-// Runs action once from inside the event loop as soon as a message box is
-// open (the box runs its own loop, which a test cannot wait beside).
-void WhenBoxOpens(QObject* context, std::function<void(QMessageBox*)> action)
-{
-    auto* timer = new QTimer(context);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, action = std::move(action)] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(box);
-    });
-    timer->start();
 }
 
 QPoint RowPoint(const CReportCtrl* list, int row)

@@ -21,6 +21,7 @@
 #include "Settings.h"
 #include "StatusSummary.h"
 #include "TestGuiMain.h"
+#include "WindowTestHelpers.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,6 +39,8 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace WindowTest;
 
 namespace {
 
@@ -76,25 +79,6 @@ bool MakeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QStringList Column(const CReportCtrl* list, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < list->GetItemCount(); ++row)
-        texts << list->GetCellText(row, column);
-    return texts;
-}
-
-// Whether every row has a record and the status pane counts them all.
-bool ListAndTotalsAgree(CKovaDlg& window)
-{
-    CReportCtrl* list = window.List();
-    for (int row = 0; row < list->GetItemCount(); ++row)
-        if (!list->GetRowOwnerData(row))
-            return false;
-    return window.Totals().nFileCount == list->GetItemCount() &&
-           window.StatusBar()->PaneText(0) == ListSummaryText(window.Totals());
-}
-
 bool SortedByName(const CReportCtrl* list)
 {
     const QStringList names = Column(list, COL_NAME);
@@ -102,23 +86,6 @@ bool SortedByName(const CReportCtrl* list)
         if (QString::compare(names[i - 1], names[i], Qt::CaseSensitive) > 0)
             return false;
     return true;
-}
-
-// Runs action once from inside the event loop as soon as a message box is
-// open (the box runs its own loop, which a test cannot wait beside).
-void WhenBoxOpens(QObject* context, std::function<void(QMessageBox*)> action)
-{
-    auto* timer = new QTimer(context);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, action = std::move(action)] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(box);
-    });
-    timer->start();
 }
 
 std::unique_ptr<QMimeData> UrlData(const QStringList& paths)
