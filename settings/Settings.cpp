@@ -17,11 +17,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 CSettings g_Settings;
 QString g_strAppDataFolder;
 
 namespace {
+
+// The window's refresh of the output summary; set and called on the UI thread.
+std::function<void()> s_summaryHook;
 
 // False when Config.ini has no usable place (the folder could not be named,
 // made, or the empty file could not be created): nothing is written then.
@@ -155,6 +159,30 @@ QString SanitizeFileName(const QString& text)
         result.replace(c, QLatin1Char('_'));
     }
     return result;
+}
+
+QString CleanFileName(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control) {
+            result += c;
+        }
+    }
+    return SanitizeFileName(result.trimmed());
+}
+
+void ShowOutputSummary()
+{
+    if (s_summaryHook) {
+        s_summaryHook();
+    }
+}
+
+void SetOutputSummaryHook(std::function<void()> hook)
+{
+    s_summaryHook = std::move(hook);
 }
 
 int LoadSettings()

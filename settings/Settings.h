@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // The output settings, named after their Config.ini keys.
 struct CSettings
@@ -51,6 +52,17 @@ void StartSettings();
 QString OutputSummaryText();
 // Replaces each of / " < > | * ? : by '_'.
 QString SanitizeFileName(const QString& text);
+// A default file name as the user typed or pasted it, made storable: control
+// characters (line breaks, NUL, tabs) removed, outer blanks trimmed, then
+// SanitizeFileName. Config.ini cannot hold a line break or a NUL, and blanks
+// at either end would not read back.
+QString CleanFileName(const QString& text);
+
+// Refreshes wherever the output summary is shown (the main window's status
+// bar) through the hook the window installs; nothing without one. UI thread.
+void ShowOutputSummary();
+// Installs the refresh (an empty function removes it).
+void SetOutputSummaryHook(std::function<void()> hook);
 
 // The bit rate and sample rate the indexes select, within the tables.
 int SelectedBitrate();

@@ -505,6 +505,35 @@ private slots:
     {
         QCOMPARE(SanitizeFileName(QStringLiteral("a/\"<>|*?:b\\c")), QStringLiteral("a________b\\c"));
     }
+
+    // A typed or pasted name becomes one Config.ini can hold and read back.
+    void cleanFileName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << "Mix 2024"
+                               << "Mix 2024";
+        QTest::newRow("forbidden characters") << "a:b*c?.mp3"
+                                              << "a_b_c_.mp3";
+        QTest::newRow("line breaks and NUL")
+            << QStringLiteral("one\r\ntwo") + QChar(0) + QStringLiteral("three") << "onetwothree";
+        QTest::newRow("tab and DEL inside")
+            << QStringLiteral("a\tb") + QChar(0x7f) + QStringLiteral("c") << "abc";
+        QTest::newRow("outer blanks") << "  name  "
+                                      << "name";
+        // Blanks behind a control character are outer blanks once it is gone.
+        QTest::newRow("blanks behind a control character")
+            << QChar(1) + QStringLiteral("  name ") + QChar(0x1b) << "name";
+        QTest::newRow("only blanks and breaks") << QStringLiteral(" \r\n ") << "";
+        QTest::newRow("non-ASCII kept") << QStringLiteral("Café – Nüsse") << QStringLiteral("Café – Nüsse");
+    }
+
+    void cleanFileName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QCOMPARE(CleanFileName(typed), stored);
+    }
 };
 
 TARNWICK_TEST_MAIN(TestSettings)
