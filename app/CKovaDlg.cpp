@@ -68,7 +68,7 @@ CKovaDlg::CKovaDlg(QWidget* parent) : CResizeDlg(parent, kWindowFlags)
     // focused row); only a column that exists can be marked.
     m_pList->MarkColumnEditable(0);
     RestoreTreeShown();
-    m_pStatusBar->SetPaneText(2, OutputSummaryText());
+    ConnectOutputSummary();
 
     m_strPlacementKey = PlacementKey();
     if (!LoadWindowPlacement())

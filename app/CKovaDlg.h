@@ -145,6 +145,10 @@ public:
     void OnEmailSupport();
     void OnOnlineSupport();
     void OnAbout();
+    // The options dialog, and pane 2 of the status bar with its tooltip
+    // showing the output settings (OptionCommands.cpp).
+    void OnOptions();
+    void ShowOutputSummary();
     // Where Help Content finds the help page: beside the executable, or in
     // ../share/tarnwick once installed.
     static QString HelpFilePath();
@@ -161,6 +165,8 @@ private:
     void BuildList();
     void BuildSplitter();
     void SelectStartFolder();
+    // Shows the output summary and lets the settings refresh it (OptionCommands.cpp).
+    void ConnectOutputSummary();
     void OnTreeSelChanged();
     void OnTreeRightClicked(const QPoint& globalPos);
 

@@ -103,6 +103,8 @@ constexpr KovaCommand kCommands[] = {
      "Add folder excluding subfolders to current file list", ":/icons/add-folder.svg",
      &CKovaDlg::OnAddFolderExcluding, Always, nullptr},
     {ID_FILE_EXIT, "Exit", "", "Exit Tarnwick", nullptr, &CKovaDlg::OnExit, Always, nullptr},
+    {ID_OPTIONS, "Options", "Ctrl+O", "Open the option dialog", ":/icons/options.svg", &CKovaDlg::OnOptions,
+     Always, nullptr},
     {ID_HELP_CONTENT, "Help Content", "F1", "Launch the help of Tarnwick", ":/icons/help.svg",
      &CKovaDlg::OnHelpContent, Always, nullptr},
     {ID_HELP_DOWNLOAD, "Download", "", "Want to cut and join mp3 WITHOUT QUALITY LOSS? Download now!",
@@ -184,6 +186,8 @@ void KovaCommands::BuildMenuBar(QMenuBar* bar) const
              {ID_FILE_ADDFILES, ID_FILE_ADDFOLDER, ID_FILE_ADDSUBFOLDERS, 0, ID_FILE_EXIT});
     AddListItems(bar->addMenu(QStringLiteral("&Edit")));
     AddItems(bar->addMenu(QStringLiteral("&View")), {ID_VIEW_TREE});
+    // Join joins Options here, above a separator, with the join commands.
+    AddItems(bar->addMenu(QStringLiteral("&Operation")), {ID_OPTIONS});
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     AddItems(help, {ID_HELP_CONTENT, 0, ID_HELP_DOWNLOAD});
     AddItems(help->addMenu(QStringLiteral("&Support")), {ID_HELP_EMAIL, ID_HELP_ONLINE});
@@ -192,9 +196,8 @@ void KovaCommands::BuildMenuBar(QMenuBar* bar) const
 
 void KovaCommands::BuildToolBar(QToolBar* bar) const
 {
-    // The toolbar's order; Join and Options come before Download with their
-    // commands.
-    for (int id : {ID_FILE_ADDFILES, ID_FILE_ADDFOLDER, ID_FILE_ADDSUBFOLDERS, ID_HELP_DOWNLOAD,
+    // The toolbar's order; Join comes before Options with the join commands.
+    for (int id : {ID_FILE_ADDFILES, ID_FILE_ADDFOLDER, ID_FILE_ADDSUBFOLDERS, ID_OPTIONS, ID_HELP_DOWNLOAD,
                    ID_HELP_CONTENT, ID_HELP_ABOUT})
         bar->addAction(Action(id));
 }

@@ -66,6 +66,13 @@ QString MainStatusBar::PaneText(int nPane) const
     return nPane >= 0 && nPane < kPaneCount ? m_aPanes[size_t(nPane)]->text() : QString();
 }
 
+void MainStatusBar::SetPaneToolTip(int nPane, const QString& text)
+{
+    if (nPane >= 0 && nPane < kPaneCount) {
+        m_aPanes[size_t(nPane)]->setToolTip(text);
+    }
+}
+
 QString MainStatusBar::PaneToolTip(int nPane) const
 {
     return nPane >= 0 && nPane < kPaneCount ? m_aPanes[size_t(nPane)]->toolTip() : QString();

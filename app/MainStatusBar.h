@@ -28,6 +28,8 @@ public:
     void SetPaneText(int nPane, const QString& text);
     QString PaneText(int nPane) const;
     QString PaneToolTip(int nPane) const;
+    // Sets a pane's tooltip apart from its text; other numbers are ignored.
+    void SetPaneToolTip(int nPane, const QString& text);
     // The pane's rectangle in the bar's coordinates; empty for other numbers.
     QRect PaneRect(int nPane) const;
 

@@ -178,9 +178,12 @@ private slots:
         QStringList titles;
         for (const QAction* action : window->MenuBar()->actions())
             titles << action->text();
-        // Alt+F, Alt+E, Alt+V and Alt+H open the menus.
-        QCOMPARE(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
-                                      QStringLiteral("&View"), QStringLiteral("&Help")}));
+        // Alt+F, Alt+E, Alt+V, Alt+O and Alt+H open the menus.
+        QCOMPARE(titles,
+                 (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&View"),
+                              QStringLiteral("&Operation"), QStringLiteral("&Help")}));
+        QCOMPARE(MenuTexts(TopMenu(*window, QStringLiteral("Operation"))),
+                 QStringList{QStringLiteral("Options")});
         const QStringList listItems{QStringLiteral("Open"),
                                     QStringLiteral("Open Containing Folder"),
                                     QStringLiteral("Rename File"),
@@ -388,10 +391,11 @@ private slots:
                                     << "Add folder excluding subfolders to current file list";
         QTest::newRow("Add Subfolders")
             << 2 << int(ID_FILE_ADDSUBFOLDERS) << "Add folder including subfolders to current file list";
-        QTest::newRow("Download") << 3 << int(ID_HELP_DOWNLOAD)
+        QTest::newRow("Options") << 3 << int(ID_OPTIONS) << "Open the option dialog";
+        QTest::newRow("Download") << 4 << int(ID_HELP_DOWNLOAD)
                                   << "Want to cut and join mp3 WITHOUT QUALITY LOSS? Download now!";
-        QTest::newRow("Help Content") << 4 << int(ID_HELP_CONTENT) << "Launch the help of Tarnwick";
-        QTest::newRow("About") << 5 << int(ID_HELP_ABOUT) << "About Tarnwick";
+        QTest::newRow("Help Content") << 5 << int(ID_HELP_CONTENT) << "Launch the help of Tarnwick";
+        QTest::newRow("About") << 6 << int(ID_HELP_ABOUT) << "About Tarnwick";
     }
 
     void toolbarButtonsAndTooltips()
@@ -401,7 +405,7 @@ private slots:
         QFETCH(QString, tip);
         auto window = Open();
         QToolBar* bar = window->ToolBar();
-        QCOMPARE(bar->actions().size(), 6);
+        QCOMPARE(bar->actions().size(), 7);
         QCOMPARE(bar->iconSize(), QSize(48, 48));
         QAction* action = bar->actions().at(index);
         QCOMPARE(action, window->Commands()->Action(id));
