@@ -147,8 +147,11 @@ Id3v2Probe ProbeId3v2(int fd)
             break; // the tag library stops reading frames here too
         }
         if (compressed && !encrypted) {
-            const size_t offset = pos + 10 + (lengthField ? 4 : 0);
-            Bytes payload(body.begin() + long(offset), body.begin() + long(pos + 10 + size));
+            // A frame may run up to its header's length past the tag's end;
+            // the tag library then inflates what is there, and so do we.
+            const size_t end = std::min<size_t>(pos + 10 + size, body.size());
+            const size_t offset = std::min<size_t>(pos + 10 + (lengthField ? 4 : 0), end);
+            Bytes payload(body.begin() + long(offset), body.begin() + long(end));
             if (v4 && (format & 0x02)) {
                 payload = Resynchronise(payload);
             }

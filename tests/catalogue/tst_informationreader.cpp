@@ -456,6 +456,43 @@ private slots:
         QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "reading the file ran out of memory");
 #endif
     }
+
+    // A compressed frame whose stated size runs a few bytes past the end of
+    // its tag: the guard measures the bytes that are there (a bomb is still
+    // found) and reads nothing beyond the tag.
+    void compressedFramePastTagEnd_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<bool>("unsafe");
+        // Found by fuzzing: a TIT2 frame of 18 bytes in an 18-byte tag.
+        QTest::newRow("short frame") << QByteArray("ID3\x04\x00\x00\x00\x00\x00\x12TIT2\x00\x00\x00\x12TIT2"
+                                                   "\x00\x00\x00\x1c\x00\x02\x01\xff\x00\xfe\x1c\x00\x02\x01"
+                                                   "\xff\x00\xfeH\x00i\x00",
+                                                   43)
+                                     << false;
+        QByteArray bomb = CompressedFrameTag(200u * 1024 * 1024);
+        const uint32_t cut = uint32_t(bomb.size() - 10 - 6);
+        bomb.replace(6, 4, SyncSafe(cut));
+        QTest::newRow("bomb cut short") << bomb.left(int(10 + cut)) << true;
+    }
+
+    void compressedFramePastTagEnd()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(bool, unsafe);
+        const QString path = MakeFile(QStringLiteral("past-end.mp3"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(tag);
+        f.close();
+
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        const Id3v2Probe probe = ProbeId3v2(fd);
+        ::close(fd);
+        QVERIFY(probe.bPresent);
+        QCOMPARE(probe.bUnsafe, unsafe);
+        QCOMPARE(Read(path).cells[COL_TAG], QStringLiteral("ID3v2.4  "));
+    }
 };
 
 TARNWICK_TEST_MAIN(TestInformationReader)
