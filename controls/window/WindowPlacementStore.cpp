@@ -34,9 +34,12 @@ EdgeRect CentreOnPrimary(int w, int h)
 
 bool OnSomeScreen(const EdgeRect& rc)
 {
-    const QRect rect = rc.ToQRect();
+    // Compared edge by edge in 64 bits: QRect's own test overflows for a
+    // rectangle at the lowest int coordinate and then finds it everywhere.
     for (const QScreen* screen : QGuiApplication::screens()) {
-        if (screen->geometry().intersects(rect))
+        const QRect g = screen->geometry();
+        if (!g.isEmpty() && rc.left < qint64(g.x()) + g.width() && rc.right > g.x() &&
+            rc.top < qint64(g.y()) + g.height() && rc.bottom > g.y())
             return true;
     }
     return false;
@@ -181,10 +184,13 @@ EdgeRect WindowPlacementStore::BringIntoView(const EdgeRect& rc) const
     if (rc.IsEmpty())
         return wpDefault.rcNormal;
     // A hand-edited size larger than any screen layout is cut down.
+    // Measured in 64 bits: edges from a damaged record may lie further apart
+    // than an int can count.
+    const auto tooLong = [](int from, int to) { return qint64(to) - from > kMaxWindowSide; };
     EdgeRect result = rc;
-    if (result.Width() > kMaxWindowSide)
+    if (tooLong(result.left, result.right))
         result.right = result.left + kMaxWindowSide;
-    if (result.Height() > kMaxWindowSide)
+    if (tooLong(result.top, result.bottom))
         result.bottom = result.top + kMaxWindowSide;
     if (!PositionsKnown() || OnSomeScreen(result))
         return result;

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtEndian>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -262,6 +264,37 @@ private slots:
         } else {
             QCOMPARE(dlg.pos(), stored.topLeft());
         }
+    }
+
+    // Edges further apart than an int counts (a damaged record, found by
+    // fuzzing): the side is cut to the largest window, which lies off every
+    // screen, so the window comes back centred, no larger than the screen.
+    void edgesFarApart_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("expectedHeight");
+        QTest::newRow("left edge far out") << int(0x80000064) << 93 << 407;
+        QTest::newRow("top edge far out") << 100 << std::numeric_limits<int>::min() << -1;
+    }
+    void edgesFarApart()
+    {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(int, expectedHeight);
+        WindowPlacement wp;
+        wp.rcNormal = {left, top, 900, 500};
+        QVERIFY(AppProfile::WriteBinary(kSection, kMainId, wp.ToBytes()));
+        const QRect screen = PrimaryScreen();
+        CResizeDlg dlg;
+        dlg.m_strPlacementKey = kMainId;
+        dlg.resize(250, 150);
+        QVERIFY(dlg.LoadWindowPlacement());
+        const QSize expected(left < 0 ? screen.width() : std::min(800, screen.width()),
+                             expectedHeight < 0 ? screen.height() : expectedHeight);
+        QCOMPARE(dlg.size(), expected);
+        QCOMPARE(dlg.pos(), QPoint(screen.x() + (screen.width() - expected.width()) / 2,
+                                   screen.y() + (screen.height() - expected.height()) / 2));
     }
 
     // Nothing stored, or no placement record: false, the window untouched,
