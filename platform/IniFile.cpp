@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <mutex>
@@ -86,6 +87,15 @@ QString TrimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+// Names and values as text. A U+FEFF at their start is kept (QString::fromUtf8
+// drops it), so whatever was written reads back as itself; only the file's
+// own byte-order mark is taken off, once, when the file is loaded.
+QString FromUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
 void Classify(Line& line)
 {
     const QByteArray trimmed = TrimBlanks(line.text);
@@ -93,7 +103,7 @@ void Classify(Line& line)
         const qsizetype close = trimmed.lastIndexOf(']');
         if (close > 0) {
             line.kind = LineKind::Section;
-            line.name = TrimBlanks(QString::fromUtf8(trimmed.mid(1, close - 1)));
+            line.name = TrimBlanks(FromUtf8(trimmed.mid(1, close - 1)));
         }
         return;
     }
@@ -110,7 +120,7 @@ void Classify(Line& line)
         return;
     }
     line.kind = LineKind::Key;
-    line.name = QString::fromUtf8(key);
+    line.name = FromUtf8(key);
     line.eq = eq;
 }
 
@@ -370,7 +380,7 @@ QString ReadString(const QString& section, const QString& key, const QString& de
     if (nul >= 0) {
         value.truncate(nul);
     }
-    return CutValue(QString::fromUtf8(TrimBlanks(value)), maxChars);
+    return CutValue(FromUtf8(TrimBlanks(value)), maxChars);
 }
 
 bool WriteString(const QString& section, const QString& key, const QString& value, const QString& path)

@@ -255,6 +255,18 @@ private slots:
             << QByteArray() << s << a << QStringLiteral("\n") << false << QByteArray();
         QTest::newRow("UTF-16 file never rewritten") << Utf16File(QStringLiteral("[S]\nA=1\n")) << s << a << v
                                                      << false << Utf16File(QStringLiteral("[S]\nA=1\n"));
+        // A leading U+FEFF is part of the name or value and reads back
+        // (found by fuzzing: the UTF-8 decoder used to drop it).
+        const QString bom(QChar(0xFEFF));
+        QTest::newRow("U+FEFF leading a key") << kept << s << bom + a << v << true
+                                              << QByteArray("[S]\nA=1\n\xef\xbb\xbf"
+                                                            "A=9\n");
+        QTest::newRow("U+FEFF leading a value") << kept << s << a << bom + v << true
+                                                << QByteArray("[S]\nA=\xef\xbb\xbf"
+                                                              "9\n");
+        QTest::newRow("U+FEFF leading a section") << kept << bom + s << a << v << true
+                                                  << QByteArray("[S]\nA=1\n\n[\xef\xbb\xbf"
+                                                                "S]\nA=9\n");
     }
 
     void write()
