@@ -18,19 +18,17 @@
 #include <system_error>
 #include <thread>
 
-namespace {
-
-FileState StateOf(const QString& path)
+FileState FileStateOf(const QByteArray& encodedPath)
 {
     struct stat info
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+    if (::stat(encodedPath.constData(), &info) == 0)
         return FileState::Present;
+    // Only a path that provably names nothing is gone; a file that cannot be
+    // reached (no permission, I/O error) is unknown.
     return errno == ENOENT || errno == ENOTDIR ? FileState::Gone : FileState::Unknown;
 }
-
-} // namespace
 
 void CheckFileStates(QStringList paths, QObject* context, std::function<void(std::vector<FileState>)> done)
 {
@@ -51,7 +49,7 @@ void CheckFileStates(QStringList paths, QObject* context, std::function<void(std
             States states;
             states.reserve(static_cast<size_t>(paths.size()));
             for (const QString& path : paths)
-                states.push_back(StateOf(path));
+                states.push_back(FileStateOf(QFile::encodeName(path)));
             promise->addResult(std::move(states));
             promise->finish();
         }).detach();

@@ -2,6 +2,7 @@
 // that a dead network mount never freezes the window.
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -14,6 +15,10 @@ enum class FileState
     Gone,    // nothing there any more (ENOENT, ENOTDIR)
     Unknown, // it could not be looked at for another reason (EACCES, EIO, ...)
 };
+
+// One path's state (links followed), from its bytes. It may block on a dead
+// mount: never call it on the UI thread.
+FileState FileStateOf(const QByteArray& encodedPath);
 
 // Looks at each path (links followed) off the UI thread and calls done later
 // on context's thread with one state per path, in order. done runs only while

@@ -3,6 +3,7 @@
 #include "AudioFileInfo.h"
 #include "CKovaDlg.h"
 #include "CReportCtrl.h"
+#include "FileExistence.h"
 #include "ListColumns.h"
 #include "ListEditBracket.h"
 #include "WorkerThread.h"
@@ -17,9 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <memory>
-#include <sys/stat.h>
 #include <unordered_map>
 
 namespace {
@@ -44,11 +43,8 @@ struct DeadCheck
         for (size_t i = 0; i < paths.size(); ++i) {
             if (stop.load(std::memory_order_acquire))
                 return;
-            struct stat st;
-            // Only a path that provably names nothing is dead; a file that
-            // cannot be reached (no permission, I/O error) stays listed.
-            dead[i] =
-                (::stat(paths[i].constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) ? 1 : 0;
+            // A file that cannot be reached (no permission, I/O error) stays listed.
+            dead[i] = FileStateOf(paths[i]) == FileState::Gone ? 1 : 0;
             checked.store(i + 1, std::memory_order_release);
         }
     }
