@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <mutex>
@@ -92,8 +91,11 @@ QString TrimBlanks(const QString& text)
 // own byte-order mark is taken off, once, when the file is loaded.
 QString FromUtf8(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder(bytes);
+    QString text = QString::fromUtf8(bytes);
+    if (bytes.startsWith(kUtf8Bom)) {
+        text.prepend(QChar(0xFEFF));
+    }
+    return text;
 }
 
 void Classify(Line& line)

@@ -148,6 +148,10 @@ private slots:
         for (char& c : garbage) {
             c = static_cast<char>(random.bounded(256));
         }
+        // An incomplete UTF-8 sequence ending a value (here before a NUL) is kept
+        // as replacement characters, so the value never ends in a blank.
+        QTest::newRow("cut UTF-8 sequence") << QByteArray("[S]\nK =  A \xef\xbb\0; b\n", 18) << s << k << max
+                                            << QStringLiteral("A \uFFFD\uFFFD");
         QTest::newRow("binary garbage") << garbage << s << k << max << dflt;
         QTest::newRow("key after binary garbage")
             << QByteArray(garbage + "\n[S]\nK=v\n") << s << k << max << QStringLiteral("v");
