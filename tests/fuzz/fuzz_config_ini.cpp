@@ -67,8 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const CSettings saved = g_Settings;
         g_Settings = CSettings();
         LoadSettings();
-        if (!SameSettings(saved, g_Settings))
+        if (!SameSettings(saved, g_Settings)) {
+            for (const CSettings* one : {&saved, static_cast<const CSettings*>(&g_Settings)})
+                std::fprintf(stderr, "%d [%s] [%s] [%s] %d %d %d\n", one->SameAsSrc,
+                             qUtf8Printable(one->DesDir), qUtf8Printable(one->LastDir),
+                             qUtf8Printable(one->Name), one->LameBits, one->LameChannel, one->Freq);
             std::abort();
+        }
     }
     return 0;
 }
