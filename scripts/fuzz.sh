@@ -15,8 +15,8 @@ seconds=${1:-300}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_tag_reader fuzz_id3v2_guard fuzz_stream_reader fuzz_config_ini fuzz_layout_blocks
-             fuzz_window_blocks)
+    targets=(fuzz_config_ini fuzz_window_blocks fuzz_tag_reader fuzz_id3v2_guard fuzz_stream_reader
+             fuzz_layout_blocks)
 fi
 build=$root/build-fuzz
 corpus_src=${TARNWICK_CORPUS_DIR:-$root/../shared/corpus}
@@ -26,8 +26,9 @@ if ! command -v clang++ >/dev/null || [ ! -d /usr/lib/llvm-14/lib/clang/14.0.6/l
     exit 2
 fi
 
+mkdir -p "$build"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON \
-    >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+    >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" --target tarnwick_fuzz -j2 || exit 1
 
 # Seed corpora: made afresh each run, never committed.
@@ -115,7 +116,7 @@ summary() {
         "$target" "$rc" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}"
     if [ -n "$found" ]; then
         printf ' FOUND: %s\n    reproduce: QT_QPA_PLATFORM=offscreen %s %s\n' \
-            "$(grep -m1 -oE 'ERROR: [A-Za-z]+: [a-z-]+|runtime error: .*|deadly signal|timeout|out-of-memory' "$log")" \
+            "$(grep -m1 -oE 'runtime error: .*|ERROR: [A-Za-z]+: [a-z -]+' "$log")" \
             "$build/bin/$target" "$found"
     else
         printf ' no crash, hang or leak\n'
