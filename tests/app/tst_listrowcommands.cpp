@@ -36,17 +36,17 @@ struct Row
 
 // Appends a row as the loader does (Path and Name cells, a record the row
 // owns) and counts it in the window's totals.
-void AddRow(CKovaDlg& window, const Row& spec)
+void AddRow(CKovaDlg& window, const Row& wanted)
 {
-    const qsizetype slash = spec.path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype slash = wanted.path.lastIndexOf(QLatin1Char('/'));
     ReportFilledRow row;
     row.cells = QStringList(COL_COUNT);
-    row.cells[COL_PATH] = spec.path.left(slash + 1);
-    row.cells[COL_NAME] = spec.path.mid(slash + 1);
+    row.cells[COL_PATH] = wanted.path.left(slash + 1);
+    row.cells[COL_NAME] = wanted.path.mid(slash + 1);
     row.record = std::make_unique<CAudioFileInfo>();
-    row.record->m_dSizeMB = spec.sizeMB;
-    row.record->m_dDuration = spec.seconds;
-    row.record->m_bUndecodableName = spec.undecodable;
+    row.record->m_dSizeMB = wanted.sizeMB;
+    row.record->m_dDuration = wanted.seconds;
+    row.record->m_bUndecodableName = wanted.undecodable;
     row.onAppended = [&window](int, const CAudioFileInfo* record) {
         window.Totals().Add(record->m_dSizeMB, record->m_dDuration);
     };
