@@ -105,9 +105,12 @@ public:
     // subtracts them from the totals and refreshes the status bar once →
     // how many went. Rows may come in any order; bad indexes are ignored.
     int DropRows(std::vector<int> rows);
-    // The row that holds record now, or -1 when it is gone (rows move while
-    // a message box, a menu or a drag runs its own event loop).
-    int RowOfRecord(const CAudioFileInfo* record) const;
+    // The rows that hold records[i] at paths[i] now (rows move while a
+    // message box, a menu, a drag or a check runs its own event loop; a
+    // record at another path is a new row in a gone row's memory). Null
+    // records are skipped.
+    std::vector<int> RowsOfFiles(const std::vector<const CAudioFileInfo*>& records,
+                                 const QStringList& paths) const;
     // A row's path: its Path text followed by its Name text.
     QString RowPath(int row) const;
 
@@ -190,8 +193,8 @@ private:
     void BuildListFileCommands();
     void OnListContextMenu(const QPoint& pos);
     void OnListCellEdited(int row, int column);
-    std::vector<int> RowsOfFiles(const std::vector<const CAudioFileInfo*>& records,
-                                 const QStringList& paths) const;
+    // The first selected row when its file may be touched on disk, else -1.
+    int FirstDiskRow() const;
     void DropGoneFiles(const std::vector<const CAudioFileInfo*>& records, const QStringList& paths);
 
     // The add-folder commands' shared body (AddCommands.cpp).

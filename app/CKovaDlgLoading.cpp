@@ -19,7 +19,6 @@
 #include "CReportCtrl.h"
 #include "CSSplitter.h"
 #include "KovaCommands.h"
-#include "ListColumns.h"
 #include "LoaderRun.h"
 #include "MainStatusBar.h"
 #include "ReportListBusy.h"
@@ -100,7 +99,7 @@ void CKovaDlg::OnFilesDropped(const QStringList& paths)
     const int rows = m_pList->GetItemCount();
     listed.reserve(rows);
     for (int r = 0; r < rows; ++r)
-        listed.insert(m_pList->GetCellText(r, COL_PATH) + m_pList->GetCellText(r, COL_NAME));
+        listed.insert(RowPath(r));
     QStringList fresh;
     for (const QString& path : paths) {
         if (!listed.contains(path) || QFileInfo(path).isDir())

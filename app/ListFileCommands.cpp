@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -86,31 +85,19 @@ void CKovaDlg::BuildListFileCommands()
                                     const QStringList& paths) { DropGoneFiles(records, paths); });
 }
 
-std::vector<int> CKovaDlg::RowsOfFiles(const std::vector<const CAudioFileInfo*>& records,
-                                       const QStringList& paths) const
+int CKovaDlg::FirstDiskRow() const
 {
-    QHash<const CAudioFileInfo*, int> rowOf;
-    const int count = m_pList->GetItemCount();
-    rowOf.reserve(count);
-    for (int row = 0; row < count; ++row)
-        rowOf.insert(m_pList->GetRowOwnerData(row), row);
-    std::vector<int> rows;
-    for (size_t i = 0; i < records.size() && i < static_cast<size_t>(paths.size()); ++i) {
-        const auto found = rowOf.constFind(records[i]);
-        // The same record at another path would be a new row that reuses
-        // the memory of a row gone meanwhile.
-        if (records[i] && found != rowOf.cend() && RowPath(*found) == paths[static_cast<qsizetype>(i)])
-            rows.push_back(*found);
-    }
-    return rows;
+    const int row = m_pList->NextRowIn(ROW_SELECTED, -1);
+    const CAudioFileInfo* record = row >= 0 ? m_pList->GetRowOwnerData(row) : nullptr;
+    return record && record->MayTouchOnDisk() ? row : -1;
 }
 
 void CKovaDlg::OnListOpen()
 {
-    const int row = m_pList->NextRowIn(ROW_SELECTED, -1);
-    const CAudioFileInfo* record = row >= 0 ? m_pList->GetRowOwnerData(row) : nullptr;
-    if (!record || !record->MayTouchOnDisk())
+    const int row = FirstDiskRow();
+    if (row < 0)
         return;
+    const CAudioFileInfo* record = m_pList->GetRowOwnerData(row);
     const QString path = RowPath(row);
     CheckFileStates({path}, this, [this, record, path](const std::vector<FileState>& states) {
         if (!states.empty() && states.front() == FileState::Present) {
@@ -134,9 +121,8 @@ void CKovaDlg::OnListOpen()
 
 void CKovaDlg::OnListOpenFolder()
 {
-    const int row = m_pList->NextRowIn(ROW_SELECTED, -1);
-    const CAudioFileInfo* record = row >= 0 ? m_pList->GetRowOwnerData(row) : nullptr;
-    if (!record || !record->MayTouchOnDisk())
+    const int row = FirstDiskRow();
+    if (row < 0)
         return;
     // The file manager shows the file in its folder, or the folder opens.
     DesktopShell::ShowItems({RowPath(row)}, this);
@@ -146,9 +132,8 @@ void CKovaDlg::OnListRename()
 {
     if (AnEditorHasTheFocus(m_pList))
         return;
-    const int row = m_pList->NextRowIn(ROW_SELECTED, -1);
-    const CAudioFileInfo* record = row >= 0 ? m_pList->GetRowOwnerData(row) : nullptr;
-    if (!record || !record->MayTouchOnDisk())
+    const int row = FirstDiskRow();
+    if (row < 0)
         return;
     m_pList->m_strTextBeforeEdit = m_pList->GetCellText(row, COL_NAME);
     m_pList->OpenEditor(row, COL_NAME);
@@ -210,9 +195,8 @@ void CKovaDlg::OnListDeleteFiles()
 
 void CKovaDlg::OnListProperties()
 {
-    const int row = m_pList->NextRowIn(ROW_SELECTED, -1);
-    const CAudioFileInfo* record = row >= 0 ? m_pList->GetRowOwnerData(row) : nullptr;
-    if (!record || !record->MayTouchOnDisk())
+    const int row = FirstDiskRow();
+    if (row < 0)
         return;
     DesktopShell::ShowProperties(RowPath(row), this);
 }

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSet>
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <unordered_map>
 
 namespace {
 
@@ -117,9 +117,23 @@ QString CKovaDlg::RowPath(int row) const
     return m_pList->GetCellText(row, COL_PATH) + m_pList->GetCellText(row, COL_NAME);
 }
 
-int CKovaDlg::RowOfRecord(const CAudioFileInfo* record) const
+std::vector<int> CKovaDlg::RowsOfFiles(const std::vector<const CAudioFileInfo*>& records,
+                                       const QStringList& paths) const
 {
-    return m_pList->FindRowOwnerData(record);
+    QHash<const CAudioFileInfo*, int> rowOf;
+    const int count = m_pList->GetItemCount();
+    rowOf.reserve(count);
+    for (int row = 0; row < count; ++row)
+        rowOf.insert(m_pList->GetRowOwnerData(row), row);
+    std::vector<int> rows;
+    for (size_t i = 0; i < records.size() && i < static_cast<size_t>(paths.size()); ++i) {
+        const auto found = rowOf.constFind(records[i]);
+        // The same record at another path would be a new row that reuses
+        // the memory of a row gone meanwhile.
+        if (records[i] && found != rowOf.cend() && RowPath(*found) == paths[static_cast<qsizetype>(i)])
+            rows.push_back(*found);
+    }
+    return rows;
 }
 
 int CKovaDlg::DropRows(std::vector<int> rows)
@@ -286,14 +300,14 @@ void CKovaDlg::OnListRemoveDead()
     // while its row still shows the path that was checked.
     auto check = std::make_shared<DeadCheck>();
     std::vector<const CAudioFileInfo*> records;
-    std::vector<QString> paths;
+    QStringList paths;
     const int rows = m_pList->GetItemCount();
     for (int r = 0; r < rows; ++r) {
         const CAudioFileInfo* record = m_pList->GetRowOwnerData(r);
         if (!record || !record->MayTouchOnDisk())
             continue; // a name that is not the file's real name is never checked
         records.push_back(record);
-        paths.push_back(RowPath(r));
+        paths << RowPath(r);
         check->paths.push_back(QFile::encodeName(paths.back()));
     }
     if (records.empty())
@@ -316,19 +330,17 @@ void CKovaDlg::OnListRemoveDead()
 
     // What was checked before a cancel counts all the same.
     const size_t checked = check->checked.load(std::memory_order_acquire);
-    std::unordered_map<const CAudioFileInfo*, size_t> deadRecords;
-    for (size_t i = 0; i < checked; ++i)
-        if (check->dead[i])
-            deadRecords.emplace(records[i], i);
-    if (deadRecords.empty() || IsClosing())
-        return;
-    std::vector<int> dead;
-    const int now = m_pList->GetItemCount();
-    for (int r = 0; r < now; ++r) {
-        const auto found = deadRecords.find(m_pList->GetRowOwnerData(r));
-        if (found != deadRecords.end() && RowPath(r) == paths[found->second])
-            dead.push_back(r);
+    std::vector<const CAudioFileInfo*> dead(records.size(), nullptr);
+    bool anyDead = false;
+    for (size_t i = 0; i < checked; ++i) {
+        if (check->dead[i]) {
+            dead[i] = records[i];
+            anyDead = true;
+        }
     }
-    if (!dead.empty())
-        DropRows(std::move(dead));
+    if (!anyDead || IsClosing())
+        return;
+    const std::vector<int> deadRows = RowsOfFiles(dead, paths);
+    if (!deadRows.empty())
+        DropRows(deadRows);
 }

@@ -1,6 +1,8 @@
 // The fuzz targets' input files: a memfd, or a file in a private folder.
 #include "FuzzInput.h"
 
+#include "StreamReader.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -78,6 +80,15 @@ QString WriteFile(const QString& path, const uint8_t* data, size_t size)
             static_cast<qint64>(size))
         Fail("fuzz input file");
     return path;
+}
+
+void InitInfoDecoderOrAbort()
+{
+    QString error;
+    if (!InitInfoDecoder(&error)) {
+        std::fprintf(stderr, "libmpg123: %s\n", qPrintable(error));
+        std::abort();
+    }
 }
 
 } // namespace FuzzInput

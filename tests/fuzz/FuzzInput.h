@@ -24,4 +24,7 @@ QString WriteFile(const QString& path, const uint8_t* data, size_t size);
 // The file Folder()/name holding exactly the given bytes (reused per input).
 QString DiskFile(const QString& name, const uint8_t* data, size_t size);
 
+// Starts the information reader's libmpg123 handle, or aborts the run.
+void InitInfoDecoderOrAbort();
+
 } // namespace FuzzInput

@@ -5,16 +5,11 @@
 #include "InformationReader.h"
 #include "StreamReader.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    QString error;
-    if (!InitInfoDecoder(&error)) {
-        std::fprintf(stderr, "libmpg123: %s\n", qPrintable(error));
-        std::abort();
-    }
+    FuzzInput::InitInfoDecoderOrAbort();
     return 0;
 }
 
