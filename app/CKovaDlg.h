@@ -148,6 +148,10 @@ public:
     void OnEmailSupport();
     void OnOnlineSupport();
     void OnAbout();
+    // Join and Join Selected: the list's rows joined into one file behind
+    // the modal progress window (JoinCommands.cpp).
+    void OnJoin();
+    void OnJoinSelected();
     // The options dialog, and pane 2 of the status bar with its tooltip
     // showing the output settings (OptionCommands.cpp).
     void OnOptions();

@@ -103,6 +103,10 @@ constexpr KovaCommand kCommands[] = {
      "Add folder excluding subfolders to current file list", ":/icons/add-folder.svg",
      &CKovaDlg::OnAddFolderExcluding, Always, nullptr},
     {ID_FILE_EXIT, "Exit", "", "Exit Tarnwick", nullptr, &CKovaDlg::OnExit, Always, nullptr},
+    {ID_JOINSELECTED, "Join Selected", "Shift+F3", "Join the selected files", nullptr, &CKovaDlg::OnJoinSelected,
+     Always, nullptr},
+    {ID_JOIN, "Join", "F3", "Join the files in the list", ":/icons/org.example.Tarnwick.svg", &CKovaDlg::OnJoin, Always,
+     nullptr},
     {ID_OPTIONS, "Options", "Ctrl+O", "Open the option dialog", ":/icons/options.svg", &CKovaDlg::OnOptions,
      Always, nullptr},
     {ID_HELP_CONTENT, "Help Content", "F1", "Launch the help of Tarnwick", ":/icons/help.svg",
@@ -186,8 +190,7 @@ void KovaCommands::BuildMenuBar(QMenuBar* bar) const
              {ID_FILE_ADDFILES, ID_FILE_ADDFOLDER, ID_FILE_ADDSUBFOLDERS, 0, ID_FILE_EXIT});
     AddListItems(bar->addMenu(QStringLiteral("&Edit")));
     AddItems(bar->addMenu(QStringLiteral("&View")), {ID_VIEW_TREE});
-    // Join joins Options here, above a separator, with the join commands.
-    AddItems(bar->addMenu(QStringLiteral("&Operation")), {ID_OPTIONS});
+    AddItems(bar->addMenu(QStringLiteral("&Operation")), {ID_JOIN, 0, ID_OPTIONS});
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     AddItems(help, {ID_HELP_CONTENT, 0, ID_HELP_DOWNLOAD});
     AddItems(help->addMenu(QStringLiteral("&Support")), {ID_HELP_EMAIL, ID_HELP_ONLINE});
@@ -196,8 +199,7 @@ void KovaCommands::BuildMenuBar(QMenuBar* bar) const
 
 void KovaCommands::BuildToolBar(QToolBar* bar) const
 {
-    // The toolbar's order; Join comes before Options with the join commands.
-    for (int id : {ID_FILE_ADDFILES, ID_FILE_ADDFOLDER, ID_FILE_ADDSUBFOLDERS, ID_OPTIONS, ID_HELP_DOWNLOAD,
+    for (int id : {ID_FILE_ADDFILES, ID_FILE_ADDFOLDER, ID_FILE_ADDSUBFOLDERS, ID_JOIN, ID_OPTIONS, ID_HELP_DOWNLOAD,
                    ID_HELP_CONTENT, ID_HELP_ABOUT})
         bar->addAction(Action(id));
 }
@@ -236,7 +238,7 @@ void KovaCommands::AddListItems(QMenu* menu) const
 
 void KovaCommands::BuildListMenu(QMenu* menu) const
 {
-    // Join Selected heads the menu with the join commands.
+    AddItems(menu, {ID_JOINSELECTED, 0});
     AddListItems(menu);
     menu->setDefaultAction(Action(ID_LIST_OPEN));
 }

@@ -183,7 +183,7 @@ private slots:
                  (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&View"),
                               QStringLiteral("&Operation"), QStringLiteral("&Help")}));
         QCOMPARE(MenuTexts(TopMenu(*window, QStringLiteral("Operation"))),
-                 QStringList{QStringLiteral("Options")});
+                 (QStringList{QStringLiteral("Join"), QStringLiteral("-"), QStringLiteral("Options")}));
         const QStringList listItems{QStringLiteral("Open"),
                                     QStringLiteral("Open Containing Folder"),
                                     QStringLiteral("Rename File"),
@@ -206,7 +206,8 @@ private slots:
                                     QStringLiteral("-"),
                                     QStringLiteral("Properties")};
         QCOMPARE(MenuTexts(TopMenu(*window, QStringLiteral("Edit"))), listItems);
-        QCOMPARE(MenuTexts(window->ListMenu()), listItems);
+        QCOMPARE(MenuTexts(window->ListMenu()),
+                 QStringList({QStringLiteral("Join Selected"), QStringLiteral("-")}) + listItems);
         QCOMPARE(window->ListMenu()->defaultAction(), window->Commands()->Action(ID_LIST_OPEN));
         QCOMPARE(
             MenuTexts(TopMenu(*window, QStringLiteral("File"))),
@@ -391,11 +392,12 @@ private slots:
                                     << "Add folder excluding subfolders to current file list";
         QTest::newRow("Add Subfolders")
             << 2 << int(ID_FILE_ADDSUBFOLDERS) << "Add folder including subfolders to current file list";
-        QTest::newRow("Options") << 3 << int(ID_OPTIONS) << "Open the option dialog";
-        QTest::newRow("Download") << 4 << int(ID_HELP_DOWNLOAD)
+        QTest::newRow("Join") << 3 << int(ID_JOIN) << "Join the files in the list";
+        QTest::newRow("Options") << 4 << int(ID_OPTIONS) << "Open the option dialog";
+        QTest::newRow("Download") << 5 << int(ID_HELP_DOWNLOAD)
                                   << "Want to cut and join mp3 WITHOUT QUALITY LOSS? Download now!";
-        QTest::newRow("Help Content") << 5 << int(ID_HELP_CONTENT) << "Launch the help of Tarnwick";
-        QTest::newRow("About") << 6 << int(ID_HELP_ABOUT) << "About Tarnwick";
+        QTest::newRow("Help Content") << 6 << int(ID_HELP_CONTENT) << "Launch the help of Tarnwick";
+        QTest::newRow("About") << 7 << int(ID_HELP_ABOUT) << "About Tarnwick";
     }
 
     void toolbarButtonsAndTooltips()
@@ -405,7 +407,7 @@ private slots:
         QFETCH(QString, tip);
         auto window = Open();
         QToolBar* bar = window->ToolBar();
-        QCOMPARE(bar->actions().size(), 7);
+        QCOMPARE(bar->actions().size(), 8);
         QCOMPARE(bar->iconSize(), QSize(48, 48));
         QAction* action = bar->actions().at(index);
         QCOMPARE(action, window->Commands()->Action(id));
