@@ -68,6 +68,8 @@ public:
     bool IsClosing() const { return m_bClosing; }
     // A loading run is active (from BeginLoading to EndLoading).
     bool IsLoading() const { return m_bLoading; }
+    // A join runs (from the Join command's checks to its progress window's end).
+    bool IsJoining() const { return m_bJoining; }
     // The folder the tree selected last (what the list will show).
     QString CurrentFolder() const { return m_strCurrentFolder; }
 
@@ -113,6 +115,10 @@ public:
                                  const QStringList& paths) const;
     // A row's path: its Path text followed by its Name text.
     QString RowPath(int row) const;
+    // Remove Dead: drops the rows whose file is gone (checked on a worker
+    // thread while the window serves its events) → false when the check was
+    // cancelled, another check runs, or the window began closing meanwhile.
+    bool RemoveDeadRows();
 
     // Commands (AddCommands.cpp).
     void OnAddFiles();
@@ -152,6 +158,7 @@ public:
     // the modal progress window (JoinCommands.cpp).
     void OnJoin();
     void OnJoinSelected();
+    void JoinRows(bool bSelectedOnly);
     // The options dialog, and pane 2 of the status bar with its tooltip
     // showing the output settings (OptionCommands.cpp).
     void OnOptions();
@@ -255,6 +262,8 @@ private:
     // The window's busy state for commands and drops: a run is active. The
     // run's own stop flags are its keep-going and abandoned flags.
     bool m_bLoading = false;
+    // The Join command runs: a second one, drops and loads wait for its end.
+    bool m_bJoining = false;
     // Raised by list commands that change many rows' selection or remove
     // rows (ListEditBracket): the selection summary waits for their end.
     int m_nListEdits = 0;

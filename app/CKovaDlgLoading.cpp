@@ -91,7 +91,8 @@ void CKovaDlg::LoadTreeFolder(const QString& path, Qt::KeyboardModifiers modifie
 
 void CKovaDlg::OnFilesDropped(const QStringList& paths)
 {
-    if (m_bLoading || m_bClosing || g_bListBusy.load(std::memory_order_acquire) != 0 || paths.isEmpty())
+    if (m_bLoading || m_bJoining || m_bClosing || g_bListBusy.load(std::memory_order_acquire) != 0 ||
+        paths.isEmpty())
         return;
     // A dropped file already in the list (its Path + Name) is left out;
     // folders are always scanned.

@@ -292,8 +292,13 @@ void CKovaDlg::OnListRemoveDuplicates()
 
 void CKovaDlg::OnListRemoveDead()
 {
+    RemoveDeadRows();
+}
+
+bool CKovaDlg::RemoveDeadRows()
+{
     if (g_deadChecks.contains(this))
-        return;
+        return false;
     // The paths are checked on a worker thread while the window goes on
     // serving its events (the loader may add and sort rows meanwhile): rows
     // are found again afterwards by their records, and a record counts only
@@ -311,14 +316,14 @@ void CKovaDlg::OnListRemoveDead()
         check->paths.push_back(QFile::encodeName(paths.back()));
     }
     if (records.empty())
-        return;
+        return true;
     check->dead.assign(check->paths.size(), 0);
 
     g_deadChecks.insert(this);
     QPointer<CKovaDlg> self(this);
     auto worker = std::make_unique<WorkerThread>([check] { check->Run(); });
     worker->Resume();
-    WaitForDeadCheck(this, check);
+    const bool completed = WaitForDeadCheck(this, check);
     // A worker stuck on a dead mount is left to end on its own; it holds
     // only its share of the check.
     if (check->Done())
@@ -326,7 +331,7 @@ void CKovaDlg::OnListRemoveDead()
     worker.reset();
     g_deadChecks.remove(this);
     if (!self)
-        return;
+        return false;
 
     // What was checked before a cancel counts all the same.
     const size_t checked = check->checked.load(std::memory_order_acquire);
@@ -338,9 +343,12 @@ void CKovaDlg::OnListRemoveDead()
             anyDead = true;
         }
     }
-    if (!anyDead || IsClosing())
-        return;
-    const std::vector<int> deadRows = RowsOfFiles(dead, paths);
-    if (!deadRows.empty())
-        DropRows(deadRows);
+    if (IsClosing())
+        return false;
+    if (anyDead) {
+        const std::vector<int> deadRows = RowsOfFiles(dead, paths);
+        if (!deadRows.empty())
+            DropRows(deadRows);
+    }
+    return completed;
 }
