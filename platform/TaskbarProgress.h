@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <memory>
@@ -42,11 +43,16 @@ public:
 
 private:
     explicit TaskbarProgress(const QString& appUri);
-    void Send(bool progressVisible, bool urgent, bool withValue);
+    // Sends the entry unless it equals the one sent last.
+    void Send();
 
     QString m_strAppUri;
     State m_state = State::NoProgress;
     double m_value = 0.0;
+    bool m_bVisible = false;
+    bool m_bUrgent = false;
+    bool m_bSent = false;
+    QVariantMap m_lastSent;
 };
 
 // The process's task-bar progress, or null (no session bus, or not made
