@@ -8,6 +8,10 @@
 #include "CResizeDlg.h"
 #include "ConversionTask.h"
 #include "JoinListener.h"
+#include "JoinProgress.h"
+
+#include <QBasicTimer>
+#include <QElapsedTimer>
 
 #include <memory>
 
@@ -80,6 +84,61 @@ public:
     void OnStartTimer(int periodMs) override;
     void OnRunEnded() override;
 
+    // The control with identifier id (see ControlId), or null.
+    QWidget* Control(int id) const;
+    // Cancel was answered Yes: the window closes once the run's threads
+    // have ended (or the wait's cap has passed).
+    bool IsAborting() const { return m_bAborting; }
+    // The run ended with WM_JOIN_DONE.
+    bool IsFinished() const { return m_bFinished; }
+
+    // Longest wait for the run's threads after Cancel, and how often it
+    // looks.
+    static constexpr int kAbortWaitMs = 3000;
+    static constexpr int kAbortPollMs = 20;
+
+protected:
+    void OnClose() override;
+    void showEvent(QShowEvent* event) override;
+    void customEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
 private:
+    void BuildControls();
+    void AnchorControls();
+    void StartRun();
+    // The run is under way: not finished, not failed, not being cancelled.
+    bool IsJoining() const;
+    void OnPauseButton();
+    void OnCancelButton();
+    void AbortRun();
+    void OpenOutputFolder();
+    // Detaches the run, saves the placement and ends the dialog.
+    void CloseWindow();
+    void SetPausedCaption(bool bPaused);
+
     std::unique_ptr<JoinRunner> m_pRunner;
+    ProgressDisplay m_display;
+
+    QProgressBar* m_pProgress = nullptr;
+    QLabel* m_pDone = nullptr;
+    QLabel* m_pSpeed = nullptr;
+    QLabel* m_pElapsed = nullptr;
+    QLabel* m_pEta = nullptr;
+    QLabel* m_pSource = nullptr;
+    QLabel* m_pDestination = nullptr;
+    QTreeWidget* m_pLog = nullptr;
+    QPushButton* m_pClear = nullptr;
+    QPushButton* m_pPause = nullptr;
+    QPushButton* m_pCancel = nullptr;
+
+    QBasicTimer m_logTimer;   // timer 1: the Description column follows its contents
+    QBasicTimer m_abortTimer; // polls the run's threads after Cancel
+    QElapsedTimer m_abortClock;
+
+    bool m_bStarted = false;  // the run was started (first show)
+    bool m_bFinished = false; // WM_JOIN_DONE arrived
+    bool m_bAborting = false; // Cancel answered Yes; closing
+    bool m_bAsking = false;   // "Do You Want to Cancel?" is open
+    bool m_bClosed = false;
 };
