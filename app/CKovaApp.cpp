@@ -10,9 +10,23 @@
 #include "Settings.h"
 #include "SingleInstance.h"
 #include "StreamReader.h"
+#include "TaskbarProgress.h"
 
 #include <QFileInfo>
 #include <QIcon>
+
+#include <memory>
+
+namespace {
+
+// The task bar's progress, kept for the process's life.
+std::unique_ptr<TaskbarProgress>& TaskbarOwner()
+{
+    static std::unique_ptr<TaskbarProgress> owner;
+    return owner;
+}
+
+} // namespace
 
 CKovaApp::CKovaApp(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -57,6 +71,21 @@ void CKovaApp::StartServices()
                          MessageBox::Ok, QStringLiteral("Fatal Error"));
     }
     InitSoxOnce();
+    // None without a session bus; one set from elsewhere (a test's) stays.
+    if (!TaskbarOwner() && !g_pTaskbarList) {
+        TaskbarOwner() = TaskbarProgress::Create();
+        g_pTaskbarList = TaskbarOwner().get();
+        // An application object that goes without the close handling.
+        if (g_pTaskbarList)
+            qAddPostRoutine(StopServices);
+    }
+}
+
+void CKovaApp::StopServices()
+{
+    if (g_pTaskbarList == TaskbarOwner().get())
+        g_pTaskbarList = nullptr;
+    TaskbarOwner().reset();
 }
 
 void CKovaApp::Activate(QWidget* mainWindow)

@@ -21,8 +21,12 @@ public:
 
     // What the main window needs before it is built: the profile's names, the
     // message-box hook (before the settings, so their messages show as
-    // boxes), the settings, libmpg123 and libsox.
+    // boxes), the settings, libmpg123 and libsox, and the task bar's
+    // progress (none without a session bus).
     static void StartServices();
+    // Lets go of what the process keeps beyond the windows before it ends:
+    // the task bar's progress, cleared.
+    static void StopServices();
     // Brings the running copy to the front: its modal window when one is
     // open (the progress window), else the main window; un-minimised only
     // when minimised.

@@ -4,6 +4,7 @@
 #include "CKovaDlg.h"
 
 #include "CFileTreeCtrl.h"
+#include "CKovaApp.h"
 #include "CReportCtrl.h"
 #include "CSSplitter.h"
 #include "LoaderRun.h"
@@ -36,6 +37,7 @@ void CKovaDlg::OnClose()
     // A load goes no further; the process ends before its thread could.
     AbandonLoader(false);
     SaveEverything();
+    CKovaApp::StopServices();
     hide();
     // The join's rings and the decoder handles are left to the process's end:
     // a loader or a stopping join may still use them.

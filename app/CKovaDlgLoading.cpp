@@ -22,6 +22,7 @@
 #include "LoaderRun.h"
 #include "MainStatusBar.h"
 #include "ReportListBusy.h"
+#include "TaskbarProgress.h"
 #include "WorkerThread.h"
 
 #include <QApplication>
@@ -138,6 +139,8 @@ void CKovaDlg::BeginLoading(bool showProcessingNow)
         m_pProcessing->Arm();
     m_titleTimer.start();
     m_summaryTimer.stop();
+    if (g_pTaskbarList)
+        g_pTaskbarList->SetProgressState(TaskbarProgress::State::Indeterminate);
     UpdateCommands();
 }
 
@@ -147,6 +150,8 @@ void CKovaDlg::EndLoading()
     m_titleTimer.stop();
     m_pProcessing->SetActive(false);
     m_pProcessing->Disarm();
+    if (g_pTaskbarList)
+        g_pTaskbarList->SetProgressState(TaskbarProgress::State::NoProgress);
     m_summaryTimer.start();
     UpdateCommands();
 }
