@@ -451,7 +451,6 @@ void CConvProg::OnCancelButton()
         return;
     }
     // The encoder idles while the user decides.
-    const bool bWasPaused = m_pRunner->IsPaused();
     m_pRunner->SetPaused(true);
     m_bAsking = true;
     const int answer = MessageBox::Show(this, QStringLiteral("Do You Want to Cancel?"), MessageIcon::Question,
@@ -463,11 +462,9 @@ void CConvProg::OnCancelButton()
         AbortRun();
         return;
     }
-    // No: the run goes on as it was before the question (a run paused by
-    // the user stays paused, so the caption stays true).
-    m_pRunner->SetPaused(bWasPaused);
-    if (IsJoining())
-        SetPausedCaption(bWasPaused);
+    // No: the join goes on, also when the user had paused it before; the
+    // button keeps its caption, so it may read "Resume" until pressed.
+    m_pRunner->SetPaused(false);
 }
 
 void CConvProg::AbortRun()

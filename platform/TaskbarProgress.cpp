@@ -27,12 +27,21 @@ constexpr int kFlushTimeoutMs = 1000;
 
 std::unique_ptr<TaskbarProgress> TaskbarProgress::Create(const QString& appUri)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
         return nullptr;
-    return std::unique_ptr<TaskbarProgress>(new TaskbarProgress(appUri));
+    return CreateOn(bus, appUri);
 }
 
-TaskbarProgress::TaskbarProgress(const QString& appUri) : m_strAppUri(appUri) {}
+std::unique_ptr<TaskbarProgress> TaskbarProgress::CreateOn(const QDBusConnection& bus, const QString& appUri)
+{
+    return std::unique_ptr<TaskbarProgress>(new TaskbarProgress(bus, appUri));
+}
+
+TaskbarProgress::TaskbarProgress(const QDBusConnection& bus, const QString& appUri)
+    : m_pBus(std::make_unique<QDBusConnection>(bus)), m_strAppUri(appUri)
+{
+}
 
 TaskbarProgress::~TaskbarProgress()
 {
@@ -46,12 +55,11 @@ TaskbarProgress::~TaskbarProgress()
         return;
     // The process may end right after this (the window's close ends it at
     // once): a reply from the bus means the signal before it has gone out.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected())
-        bus.call(QDBusMessage::createMethodCall(
-                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                     QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
-                 QDBus::Block, kFlushTimeoutMs);
+    if (m_pBus->isConnected())
+        m_pBus->call(QDBusMessage::createMethodCall(
+                         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
+                     QDBus::Block, kFlushTimeoutMs);
 }
 
 void TaskbarProgress::SetProgressState(State state)
@@ -97,7 +105,7 @@ void TaskbarProgress::Send()
         return;
     QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, kInterface, kMember);
     signal << m_strAppUri << entry;
-    if (QDBusConnection::sessionBus().send(signal)) {
+    if (m_pBus->send(signal)) {
         m_lastSent = entry;
         m_bSent = true;
     }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+class QDBusConnection;
+
 class TaskbarProgress
 {
 public:
@@ -29,6 +31,10 @@ public:
 
     // Null when there is no session bus to send to.
     static std::unique_ptr<TaskbarProgress> Create(const QString& appUri = ApplicationUri());
+    // Sends on bus, connected or not (a private bus in tests; on a bus that
+    // is not connected nothing goes out, and the state is still kept).
+    static std::unique_ptr<TaskbarProgress> CreateOn(const QDBusConnection& bus,
+                                                     const QString& appUri = ApplicationUri());
 
     ~TaskbarProgress();
     TaskbarProgress(const TaskbarProgress&) = delete;
@@ -42,10 +48,11 @@ public:
     double CurrentValue() const { return m_value; }
 
 private:
-    explicit TaskbarProgress(const QString& appUri);
+    TaskbarProgress(const QDBusConnection& bus, const QString& appUri);
     // Sends the entry unless it equals the one sent last.
     void Send();
 
+    std::unique_ptr<QDBusConnection> m_pBus;
     QString m_strAppUri;
     State m_state = State::NoProgress;
     double m_value = 0.0;

@@ -11,10 +11,12 @@
 #include "JoinRunner.h"
 #include "MessageBox.h"
 #include "Settings.h"
+#include "TaskbarProgress.h"
 #include "TestGuiMain.h"
 #include "WindowPlacementStore.h"
 #include "WindowTestHelpers.h"
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -22,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -61,6 +64,7 @@ private slots:
     void failedRun();
     void escAndEnterDoNothing_data();
     void escAndEnterDoNothing();
+    void taskbarFollowsTheRun();
 
 private:
     std::vector<CFileToBeJoin> Sources(const QString& prefix, const std::vector<FixtureSpec>& recipes);
@@ -416,8 +420,11 @@ void TestConvProg::cancelNo()
     QVERIFY(window->isVisible());
     QVERIFY(!window->IsAborting());
     QVERIFY(window->Runner().IsRunning());
-    // The caption tells the state the run is in.
-    QCOMPARE(window->Runner().IsPaused(), pausedBefore);
+    // No resumes the join, also one the user had paused; the button keeps
+    // its caption.
+    QVERIFY(!window->Runner().IsPaused());
+    const uint64_t encoded = window->Runner().Run()->m_nRunEncoded.load();
+    QTRY_VERIFY_WITH_TIMEOUT(window->Runner().Run()->m_nRunEncoded.load() > encoded, 30000);
     QCOMPARE(Text(window, CConvProg::IDC_PAUSE),
              pausedBefore ? QStringLiteral("Resume") : QStringLiteral("Pause"));
     QVERIFY(Button(window, CConvProg::IDC_CANCEL)->isEnabled());
@@ -532,6 +539,39 @@ void TestConvProg::escAndEnterDoNothing()
     QVERIFY(window->Runner().IsRunning());
     QVERIFY(window->Runner().IsPaused());
     QCOMPARE(Text(window, CConvProg::IDC_PAUSE), QStringLiteral("Resume"));
+}
+
+void TestConvProg::taskbarFollowsTheRun()
+{
+    // An entry on a bus that is not connected sends nothing and keeps its
+    // state, which is what the window set.
+    std::unique_ptr<TaskbarProgress> taskbar =
+        TaskbarProgress::CreateOn(QDBusConnection(QStringLiteral("tarnwick-test-no-bus")));
+    g_pTaskbarList = taskbar.get();
+    const auto forget = qScopeGuard([] { g_pTaskbarList = nullptr; });
+
+    CConvProg* window = MakeWindow(Sources(QStringLiteral("bar"), {{.seconds = 0.5}, {.seconds = 0.5}}),
+                                   m_dir.filePath(QStringLiteral("bar.mp3")));
+    window->open();
+    QCOMPARE(taskbar->CurrentState(), TaskbarProgress::State::Normal);
+    QTRY_VERIFY_WITH_TIMEOUT(window->IsFinished(), 60000);
+    QCOMPARE(taskbar->CurrentValue(), 1.0);
+    // An information line leaves the entry as it is; a warning marks it.
+    window->OnLog(QStringLiteral("note"), LOG_INFO);
+    QCOMPARE(taskbar->CurrentState(), TaskbarProgress::State::Normal);
+    window->OnLog(QStringLiteral("trouble"), LOG_WARNING);
+    QCOMPARE(taskbar->CurrentState(), TaskbarProgress::State::Error);
+    // The window's end clears the entry.
+    m_window.reset();
+    QCOMPARE(taskbar->CurrentState(), TaskbarProgress::State::NoProgress);
+
+    // A window that never ran, told so, leaves the entry alone.
+    taskbar->SetProgressState(TaskbarProgress::State::Error);
+    MakeWindow(Sources(QStringLiteral("never"), {{.seconds = 0.2}}),
+               m_dir.filePath(QStringLiteral("never.mp3")))
+        ->m_bResetTaskbar = false;
+    m_window.reset();
+    QCOMPARE(taskbar->CurrentState(), TaskbarProgress::State::Error);
 }
 
 TARNWICK_TEST_GUI_MAIN(TestConvProg)
