@@ -2,6 +2,7 @@
 // own) with a stand-in file manager: the requests it takes, and the fall-back
 // to the folder when it refuses or is not on the bus.
 #include "DesktopShell.h"
+#include "PrivateBus.h"
 #include "StandInOpener.h"
 #include "TestMain.h"
 
@@ -9,14 +10,8 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 Q_DECLARE_METATYPE(DesktopShell::Result)
 Q_DECLARE_METATYPE(DesktopShell::Action)
@@ -28,21 +23,6 @@ namespace {
 constexpr int kWaitMs = 30000;
 
 const QString kService = QStringLiteral("org.freedesktop.FileManager1");
-
-// A bus that only passes messages: no activatable services, so no real file
-// manager can start.
-const char kBusConfig[] =
-    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-    "<busconfig>\n"
-    "  <type>session</type>\n"
-    "  <listen>unix:dir=%1</listen>\n"
-    "  <policy context=\"default\">\n"
-    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-    "    <allow eavesdrop=\"true\"/>\n"
-    "    <allow own=\"*\"/>\n"
-    "  </policy>\n"
-    "</busconfig>\n";
 
 } // namespace
 
@@ -86,8 +66,7 @@ class TestDesktopShellBus : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_busDir;
-    QProcess m_daemon;
+    PrivateBus m_bus;
     std::unique_ptr<StandInOpener> m_pOpener;
     std::unique_ptr<QDBusConnection> m_pServiceBus;
     FileManagerStandIn m_fileManager;
@@ -110,33 +89,10 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) {
-            QSKIP("dbus-daemon is not installed");
-        }
-        QVERIFY(m_busDir.isValid());
-        // D-Bus starts its thread before the daemon is forked: a process
-        // that forked may not start threads under ThreadSanitizer.
-        QVERIFY(
-            !QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("none"))
-                 .isConnected());
-        QDBusConnection::disconnectFromBus(QStringLiteral("none"));
-        const QString config = m_busDir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QString::fromLatin1(kBusConfig).arg(m_busDir.path()).toUtf8());
-        file.close();
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The bus ends with the test, also when the test dies.
-        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_daemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address=1")});
-        QVERIFY(m_daemon.waitForStarted());
-        QVERIFY(m_daemon.waitForReadyRead(kWaitMs));
-        const QByteArray address = m_daemon.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        // Before the shell first asks for the session bus.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        QString why;
+        const QByteArray address = m_bus.Start(&why);
+        if (address.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY(QDBusConnection::sessionBus().isConnected());
 
         m_pServiceBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
@@ -167,10 +123,7 @@ private slots:
             m_pServiceBus.reset();
             QDBusConnection::disconnectFromBus(QStringLiteral("file-manager-stand-in"));
         }
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            m_daemon.waitForFinished();
-        }
+        m_bus.Stop();
     }
 
     void fileManagerTakesTheRequest_data()

@@ -1,19 +1,13 @@
 // The task-bar progress on a private session bus (a dbus-daemon of the
 // test's own): the Update signals a listener on the bus receives for each
 // state and value, and no object at all where there is no session bus.
+#include "PrivateBus.h"
 #include "TaskbarProgress.h"
 #include "TestMain.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 Q_DECLARE_METATYPE(TaskbarProgress::State)
 
@@ -31,19 +25,6 @@ const QString kMember = QStringLiteral("Update");
 // Sent after the steps of a case: once it arrives, every signal sent before
 // it has arrived too.
 const QString kMarkerUri = QStringLiteral("marker:");
-
-const char kBusConfig[] =
-    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-    "<busconfig>\n"
-    "  <type>session</type>\n"
-    "  <listen>unix:dir=%1</listen>\n"
-    "  <policy context=\"default\">\n"
-    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-    "    <allow eavesdrop=\"true\"/>\n"
-    "    <allow own=\"*\"/>\n"
-    "  </policy>\n"
-    "</busconfig>\n";
 
 // 0: Create() gave no object; 2: it gave one.
 int RunChild(int argc, char** argv)
@@ -95,8 +76,7 @@ class TestTaskbarProgress : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_busDir;
-    QProcess m_daemon;
+    PrivateBus m_bus;
     bool m_bBus = false;
     std::unique_ptr<QDBusConnection> m_pListenerBus;
     LauncherListener m_listener;
@@ -116,31 +96,12 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty() || !m_busDir.isValid())
+        QString why;
+        const QByteArray address = m_bus.Start(&why);
+        if (address.isEmpty()) {
+            qWarning("%s", qPrintable(why));
             return; // the bus cases skip themselves
-        // D-Bus starts its thread before the daemon is forked: a process
-        // that forked may not start threads under ThreadSanitizer.
-        QVERIFY(
-            !QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("none"))
-                 .isConnected());
-        QDBusConnection::disconnectFromBus(QStringLiteral("none"));
-        const QString config = m_busDir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QString::fromLatin1(kBusConfig).arg(m_busDir.path()).toUtf8());
-        file.close();
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The bus ends with the test, also when the test dies.
-        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_daemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted() || !m_daemon.waitForReadyRead(kWaitMs))
-            return;
-        const QByteArray address = m_daemon.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        // Before anything first asks for the session bus.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        }
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         m_pListenerBus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("launcher-listener")));
@@ -171,10 +132,7 @@ private slots:
             m_pListenerBus.reset();
             QDBusConnection::disconnectFromBus(QStringLiteral("launcher-listener"));
         }
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            m_daemon.waitForFinished();
-        }
+        m_bus.Stop();
     }
 
     // Steps: "<done>/<total>", a state's name, or "release" (the object
@@ -269,7 +227,7 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::newRow("no bus address") << QString();
         QTest::newRow("bus address of no bus")
-            << QStringLiteral("unix:path=") + m_busDir.path() + QStringLiteral("/gone");
+            << QStringLiteral("unix:path=") + m_bus.Folder() + QStringLiteral("/gone");
     }
 
     // The session bus connection is made once per process: each case runs
