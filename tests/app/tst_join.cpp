@@ -114,8 +114,9 @@ QStringList LogTexts(CConvProg* window)
 
 // Runs command and, from inside the progress window's own loop, waits for
 // the run to be over (every thread ended), notes what the window shows and
-// closes it with its Cancel / Finish button.
-Shown JoinThroughWindow(CKovaDlg& window, int command)
+// closes it with its Cancel / Finish button. whileOpen runs once, when the
+// window is first seen.
+Shown JoinThroughWindow(CKovaDlg& window, int command, const std::function<void(CConvProg*)>& whileOpen = {})
 {
     Shown shown;
     QTimer poll;
@@ -124,6 +125,8 @@ Shown JoinThroughWindow(CKovaDlg& window, int command)
         auto* progress = qobject_cast<CConvProg*>(QApplication::activeModalWidget());
         if (!progress)
             return;
+        if (!shown.opened && whileOpen)
+            whileOpen(progress);
         shown.opened = true;
         if (progress->Runner().IsRunning() || !progress->Runner().AllThreadsEnded())
             return;
@@ -260,8 +263,20 @@ private slots:
         const QStringList panes{window->StatusBar()->PaneText(0), window->StatusBar()->PaneText(1),
                                 window->StatusBar()->PaneText(2)};
 
-        const Shown shown = JoinThroughWindow(*window, ID_JOIN);
+        // The progress window belongs to the main window, and a second
+        // start of the program (which activates the main window) finds it.
+        bool modalOverMain = false;
+        bool activated = false;
+        const Shown shown = JoinThroughWindow(*window, ID_JOIN, [&](CConvProg* progress) {
+            modalOverMain = progress->parentWidget() == window.get() && progress->isModal();
+            progress->setWindowState(progress->windowState() | Qt::WindowMinimized);
+            CKovaApp::Activate(window.get());
+            activated = !(progress->windowState() & Qt::WindowMinimized) &&
+                        QTest::qWaitFor([progress] { return QApplication::activeWindow() == progress; });
+        });
         QVERIFY(shown.opened);
+        QVERIFY(modalOverMain);
+        QVERIFY(activated);
         const QString output = out + QStringLiteral("/Album.mp3");
         QCOMPARE(shown.title, QStringLiteral("Finished Joining"));
         QCOMPARE(shown.done, QStringLiteral("100.00%"));
