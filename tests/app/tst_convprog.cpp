@@ -2,6 +2,7 @@
 // encoder: a finished join, the log rows, resizing and placement, Cancel
 // answered Yes or No (also when the run ends while the question is open),
 // a failed run, and Esc and Enter.
+#include "../platform/StandInOpener.h"
 #include "CConvProg.h"
 #include "DesktopShell.h"
 #include "EncoderLibrary.h"
@@ -496,14 +497,15 @@ void TestConvProg::failedRun()
     QVERIFY(Log(window)->topLevelItem(Log(window)->topLevelItemCount() - 1)->data(0, Qt::UserRole) ==
             LOG_ERROR);
 
-    // "Pause" opens the output folder; the run is not paused.
-    const int requests = DesktopShell::RequestCount();
-    DesktopShell::SetNextAnswer(DesktopShell::Result::Opened);
+    // "Pause" opens the output folder (with a recording "xdg-open" first on
+    // PATH); the run is not paused.
+    const StandInOpener opener;
+    QVERIFY(opener.IsValid());
     Button(window, CConvProg::IDC_PAUSE)->click();
-    QCOMPARE(DesktopShell::RequestCount(), requests + 1);
-    QCOMPARE(DesktopShell::LastRequest().action, DesktopShell::Action::Open);
-    QCOMPARE(DesktopShell::LastRequest().targets, QStringList{m_dir.filePath(QStringLiteral("sub/"))});
+    QTRY_COMPARE_WITH_TIMEOUT(
+        opener.Calls(), QStringList{StandInOpener::Call(m_dir.filePath(QStringLiteral("sub/")))}, 30000);
     QCOMPARE(Text(window, CConvProg::IDC_PAUSE), QStringLiteral("Pause"));
+    QVERIFY(!window->Runner().IsPaused());
 
     // "Cancel" closes without a question.
     Button(window, CConvProg::IDC_CANCEL)->click();
