@@ -103,10 +103,10 @@ constexpr KovaCommand kCommands[] = {
      "Add folder excluding subfolders to current file list", ":/icons/add-folder.svg",
      &CKovaDlg::OnAddFolderExcluding, Always, nullptr},
     {ID_FILE_EXIT, "Exit", "", "Exit Tarnwick", nullptr, &CKovaDlg::OnExit, Always, nullptr},
-    {ID_JOINSELECTED, "Join Selected", "Shift+F3", "Join the selected files", nullptr, &CKovaDlg::OnJoinSelected,
-     Always, nullptr},
-    {ID_JOIN, "Join", "F3", "Join the files in the list", ":/icons/org.example.Tarnwick.svg", &CKovaDlg::OnJoin, Always,
-     nullptr},
+    {ID_JOINSELECTED, "Join Selected", "Shift+F3", "Join the selected files", nullptr,
+     &CKovaDlg::OnJoinSelected, Always, nullptr},
+    {ID_JOIN, "Join", "F3", "Join the files in the list", ":/icons/org.example.Tarnwick.svg",
+     &CKovaDlg::OnJoin, Always, nullptr},
     {ID_OPTIONS, "Options", "Ctrl+O", "Open the option dialog", ":/icons/options.svg", &CKovaDlg::OnOptions,
      Always, nullptr},
     {ID_HELP_CONTENT, "Help Content", "F1", "Launch the help of Tarnwick", ":/icons/help.svg",
@@ -199,8 +199,8 @@ void KovaCommands::BuildMenuBar(QMenuBar* bar) const
 
 void KovaCommands::BuildToolBar(QToolBar* bar) const
 {
-    for (int id : {ID_FILE_ADDFILES, ID_FILE_ADDFOLDER, ID_FILE_ADDSUBFOLDERS, ID_JOIN, ID_OPTIONS, ID_HELP_DOWNLOAD,
-                   ID_HELP_CONTENT, ID_HELP_ABOUT})
+    for (int id : {ID_FILE_ADDFILES, ID_FILE_ADDFOLDER, ID_FILE_ADDSUBFOLDERS, ID_JOIN, ID_OPTIONS,
+                   ID_HELP_DOWNLOAD, ID_HELP_CONTENT, ID_HELP_ABOUT})
         bar->addAction(Action(id));
 }
 
