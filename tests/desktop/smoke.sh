@@ -204,7 +204,7 @@ expected=7.000
 got=$(decoded_seconds "$joined")
 awk -v g="$got" -v e="$expected" 'BEGIN { d = g - e; exit !(d < 0.02 && d > -0.02) }' ||
     fail "the joined file decodes to $got s, not $expected s (4.5 s would mean the second copy's file never reached the list)"
-grep -qx "LastDir=$music/\?" "$config" || fail "Config.ini lost LastDir: $(cat "$config")"
+grep -Fqx -e "LastDir=$music/" -e "LastDir=$music" "$config" || fail "Config.ini lost LastDir: $(cat "$config")"
 grep -q '^\[MP3\]' "$config" || fail "Config.ini was not written at the close: $(cat "$config")"
 [ -s "$profile" ] || fail "the profile $profile was not written"
 step "joined file $got s; Config.ini and profile written"
