@@ -35,14 +35,17 @@ CKovaApp::CKovaApp(int& argc, char** argv) : QApplication(argc, argv)
     setWindowIcon(QIcon(QStringLiteral(":/icons/org.example.Tarnwick.svg")));
 }
 
-int CKovaApp::Run()
+int CKovaApp::Run(const QStringList& paths)
 {
     // A copy under another file name runs on its own.
     SingleInstance guard(QFileInfo(applicationFilePath()).completeBaseName());
     const SingleInstance::Role role = guard.Claim();
     if (role == SingleInstance::Role::Second) {
-        guard.SendActivation();
-        return 0;
+        if (guard.SendActivation(paths) || paths.isEmpty())
+            return 0;
+        // The paths would be lost: they get a window of their own.
+        qWarning("tarnwick: the running copy did not take the files, opening a window of its own: %s",
+                 qUtf8Printable(guard.LastError()));
     }
     if (role == SingleInstance::Role::Alone)
         qWarning("tarnwick: running without the single-instance guard: %s",
@@ -50,7 +53,8 @@ int CKovaApp::Run()
 
     StartServices();
     CKovaDlg window;
-    connect(&guard, &SingleInstance::ActivationRequested, &window, [&window] { Activate(&window); });
+    window.AddGivenPaths(paths);
+    Serve(&guard, &window);
     // An event loop ended from outside (the session, quit()) still goes
     // through the close handling, which saves and ends the process.
     connect(this, &QCoreApplication::aboutToQuit, &window, &QWidget::close);
@@ -58,6 +62,14 @@ int CKovaApp::Run()
     // Every way out ends in the window's close handling, which ends the
     // process; exec() does not return.
     return exec();
+}
+
+void CKovaApp::Serve(SingleInstance* guard, CKovaDlg* window)
+{
+    connect(guard, &SingleInstance::ActivationRequested, window, [window](const QStringList& paths) {
+        Activate(window);
+        window->AddGivenPaths(paths);
+    });
 }
 
 void CKovaApp::StartServices()

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QStringList>
 
+class CKovaDlg;
 class QWidget;
+class SingleInstance;
 
 class CKovaApp : public QApplication
 {
@@ -15,9 +18,12 @@ class CKovaApp : public QApplication
 public:
     CKovaApp(int& argc, char** argv);
 
-    // Starts the application and runs it; returns at once (status 0) in a
-    // second copy, after asking the running copy to come to the front.
-    int Run();
+    // Starts the application and runs it with paths (absolute files and
+    // folders from the command line) to add to the list. A second copy asks
+    // the running copy to come to the front, hands it the paths and returns
+    // at once (status 0); when the running copy does not take paths, this
+    // copy opens a window of its own with them, so none is lost.
+    int Run(const QStringList& paths = {});
 
     // What the main window needs before it is built: the profile's names, the
     // message-box hook (before the settings, so their messages show as
@@ -31,4 +37,7 @@ public:
     // open (the progress window), else the main window; un-minimised only
     // when minimised.
     static void Activate(QWidget* mainWindow);
+    // The running copy's side of the guard: each request brings the window
+    // to the front and adds its paths to the list.
+    static void Serve(SingleInstance* guard, CKovaDlg* window);
 };

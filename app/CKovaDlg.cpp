@@ -154,7 +154,10 @@ void CKovaDlg::BuildSplitter()
 
 void CKovaDlg::SelectStartFolder()
 {
-    // Selecting an item signals the change, which loads its folder.
+    // Selecting an item signals the change, which loads its folder; with
+    // paths given to the program the folder is only selected and the paths
+    // are loaded in its place.
+    m_bQuietSelection = m_bStartWithGiven;
     const QString lastDir = g_Settings.LastDir;
     const bool selected =
         !lastDir.isEmpty() && QFileInfo(lastDir).isDir() && m_pTree->SelectPath(lastDir, false);
@@ -165,6 +168,9 @@ void CKovaDlg::SelectStartFolder()
     // The item was current already: no change was signalled.
     if (!m_bLoading)
         OnTreeSelChanged();
+    m_bQuietSelection = false;
+    m_bStarted = true;
+    AddQueuedPaths();
 }
 
 void CKovaDlg::OnTreeRightClicked(const QPoint& globalPos)

@@ -134,6 +134,13 @@ public:
     void OnFilesDropped(const QStringList& paths);
     // The user's Cancel in the processing dialog.
     void OnCancelLoading();
+    // Files and folders given to the program (its command line, or a later
+    // copy's): added like a drop, all at once when the window is idle, else
+    // kept in order until the load or the join under way has ended. Paths
+    // that are not absolute or do not exist are ignored. Paths given before
+    // the start folder is selected take the place of its load (the tree
+    // still selects it).
+    void AddGivenPaths(const QStringList& paths);
 
     // Commands (TreeCommands.cpp).
     void OnTreeRefresh();
@@ -227,6 +234,9 @@ private:
     // (their calls to this window give up once their run is left).
     void AbandonLoader(bool wait);
     void ShowLoaderTitle();
+    // Starts one drop load of every given path kept so far, once the start
+    // folder is selected and nothing loads, joins or closes.
+    void AddQueuedPaths();
     // Removes every row and zeroes the totals (the tree loader's replace).
     void ClearList();
     // The row image of a file's type, added to the list's images when new.
@@ -270,4 +280,13 @@ private:
     friend class ListEditBracket;
     ListTotals m_totals;
     QString m_strCurrentFolder;
+    // Given paths waiting for the window to be idle, in the order given.
+    QStringList m_arrGivenPaths;
+    // The start folder has been selected (given paths may load from now).
+    bool m_bStarted = false;
+    // Paths were given before the start: the start folder is selected
+    // without loading it.
+    bool m_bStartWithGiven = false;
+    // A tree selection that only selects (no load).
+    bool m_bQuietSelection = false;
 };

@@ -1,6 +1,7 @@
 // The main window's loading runs: starting a run on a loader thread, the
-// busy state and the processing dialog around it, tree selections and drops
-// that start runs, and the closing steps once a run has ended.
+// busy state and the processing dialog around it, tree selections, drops and
+// paths given to the program that start runs, and the closing steps once a
+// run has ended.
 //
 // The tree stays usable during a load: a click on another folder starts a new
 // load in place of the running one, and the tree's own editors (a new or
@@ -26,6 +27,7 @@
 #include "WorkerThread.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
@@ -69,7 +71,7 @@ void CKovaDlg::OnTreeSelChanged()
     // The path and the keys of this moment; the loader never reads the tree.
     m_strCurrentFolder = m_pTree->GetSelectedPath();
     UpdateCommands();
-    if (m_bClosing || !m_pSplitter->IsFirstPaneShown())
+    if (m_bClosing || m_bQuietSelection || !m_pSplitter->IsFirstPaneShown())
         return;
     LoadTreeFolder(m_strCurrentFolder, QGuiApplication::keyboardModifiers());
 }
@@ -116,6 +118,39 @@ void CKovaDlg::OnFilesDropped(const QStringList& paths)
     StartLoader(std::move(request));
 }
 
+void CKovaDlg::AddGivenPaths(const QStringList& paths)
+{
+    if (m_bClosing)
+        return;
+    // The connection's reader takes absolute paths only; a path gone since
+    // it was given is dropped here, before it waits.
+    for (const QString& path : paths) {
+        if (QDir::isAbsolutePath(path) && QFileInfo::exists(path))
+            m_arrGivenPaths.append(QDir::cleanPath(path));
+    }
+    if (!m_bStarted && !m_arrGivenPaths.isEmpty())
+        m_bStartWithGiven = true;
+    AddQueuedPaths();
+}
+
+void CKovaDlg::AddQueuedPaths()
+{
+    if (!m_bStarted || m_arrGivenPaths.isEmpty() || m_bLoading || m_bJoining || m_bClosing ||
+        g_bListBusy.load(std::memory_order_acquire) != 0)
+        return;
+    // A path given twice while the window was busy is loaded once.
+    QStringList paths;
+    QSet<QString> seen;
+    for (const QString& path : std::as_const(m_arrGivenPaths)) {
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            paths.append(path);
+        }
+    }
+    m_arrGivenPaths.clear();
+    OnFilesDropped(paths);
+}
+
 void CKovaDlg::OnCancelLoading()
 {
     if (!m_bLoading || !m_pRun)
@@ -154,6 +189,9 @@ void CKovaDlg::EndLoading()
         g_pTaskbarList->SetProgressState(TaskbarProgress::State::NoProgress);
     m_summaryTimer.start();
     UpdateCommands();
+    // Paths given meanwhile load once this run's end is through.
+    if (!m_arrGivenPaths.isEmpty())
+        QTimer::singleShot(0, this, &CKovaDlg::AddQueuedPaths);
 }
 
 void CKovaDlg::StartLoader(LoaderRequest request)

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <atomic>
 
@@ -61,6 +63,12 @@ void CKovaDlg::JoinRows(bool bSelectedOnly)
         g_bListBusy.load(std::memory_order_acquire) != 0)
         return;
     QPointer<CKovaDlg> self(this);
+    // Paths given to the program during the join load once it has ended
+    // (this runs after the joining flag is lowered).
+    const auto addGiven = qScopeGuard([self] {
+        if (self && !self->m_arrGivenPaths.isEmpty())
+            QTimer::singleShot(0, self.data(), &CKovaDlg::AddQueuedPaths);
+    });
     const JoiningFlag joining(m_bJoining);
 
     // Gone files leave the list first. The check serves events while it
