@@ -42,12 +42,14 @@ if [ "${1:-}" != "--inside-x" ]; then
 
     work=$(mktemp -d /tmp/tarnwick-smoke.XXXXXX)
     trap 'rm -rf "$work"' EXIT
-    # xvfb-run -a can pick the display number another run takes at the
-    # same moment; the inner run then finds no server and asks for a retry.
+    # -noreset: Xvfb otherwise resets when its last client leaves, and a
+    # client connecting meanwhile (openbox after the display check) fails.
+    # Should the display still not answer (another run's server on the same
+    # number), the inner run asks for another try.
     for attempt in 1 2 3; do
         status=0
         env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY -u DISPLAY \
-            xvfb-run -a -s "-screen 0 1024x640x24" \
+            xvfb-run -a -s "-screen 0 1024x640x24 -noreset" \
             bash "$0" --inside-x "$build" "$shots" "$work/$attempt" || status=$?
         [ "$status" -eq 75 ] || break
         echo "smoke: the virtual display did not answer (attempt $attempt)"
@@ -152,7 +154,10 @@ for _ in $(seq 100); do
     wmctrl -m >/dev/null 2>&1 && break
     sleep 0.1
 done
-wmctrl -m >/dev/null 2>&1 || fail "openbox did not start: $(cat "$work/openbox.log")"
+if ! wmctrl -m >/dev/null 2>&1; then
+    xdpyinfo >/dev/null 2>&1 || exit 75
+    fail "openbox did not start: $(cat "$work/openbox.log")"
+fi
 
 step "starting tarnwick"
 "$bin/tarnwick" >"$work/tarnwick.log" 2>&1 &
