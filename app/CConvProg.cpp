@@ -342,6 +342,12 @@ void CConvProg::OnDone()
     m_pDone->setText(DoneText(100.0f));
     m_pProgress->setValue(100);
     m_pEta->setText(ClockText(0));
+    // The run's final Elapsed and Speed: a join shorter than the periodic
+    // refresh would otherwise end showing none.
+    const CJoinRun& run = *m_pRunner->Run();
+    const double seconds = TickSeconds(GetTickCount(), run.m_dwRunStart.load(std::memory_order_acquire));
+    m_pElapsed->setText(ClockText(seconds));
+    m_pSpeed->setText(SpeedText(SpeedOf(run.m_fRunSeconds.load(std::memory_order_acquire), seconds)));
     m_pPause->setEnabled(true);
     m_pPause->setText(QStringLiteral("Open Dir"));
     m_pCancel->setText(QStringLiteral("Finish"));

@@ -198,6 +198,9 @@ void TestConvProg::oneTaskSuccess()
     QCOMPARE(Text(window, CConvProg::IDC_DONE), QStringLiteral("100.00%"));
     QCOMPARE(qobject_cast<QProgressBar*>(window->Control(CConvProg::IDC_PROGRESS))->value(), 100);
     QCOMPARE(Text(window, CConvProg::IDC_ETA), QStringLiteral("00:00:00"));
+    // A join shorter than the periodic refresh still ends with its speed.
+    QVERIFY2(Text(window, CConvProg::IDC_SPEED).trimmed().chopped(1).toDouble() > 1.0,
+             qPrintable(Text(window, CConvProg::IDC_SPEED)));
     QCOMPARE(Text(window, CConvProg::IDC_PAUSE), QStringLiteral("Open Dir"));
     QVERIFY(Button(window, CConvProg::IDC_PAUSE)->isEnabled());
     QCOMPARE(Text(window, CConvProg::IDC_CANCEL), QStringLiteral("Finish"));
