@@ -4,12 +4,14 @@
 # Release build in build-package/ with Debian's hardening flags, and runs
 # CPack's DEB generator. Install it with
 #   apt-get install ./build-package/tarnwick_*.deb
+# The package's path is the only line on the standard output; what the steps
+# print goes to the standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # rsvg-convert for the PNG icons, dpkg-shlibdeps and dpkg-buildflags, and
 # file, which CPack uses to find the ELF files.
-bash scripts/setup.sh librsvg2-bin dpkg-dev file
+bash scripts/setup.sh librsvg2-bin dpkg-dev file >&2
 
 # Files and folders in the package: rw-r--r-- and rwxr-xr-x.
 umask 022
@@ -23,7 +25,7 @@ export CFLAGS="$CPPFLAGS $CFLAGS" CXXFLAGS="$CPPFLAGS $CXXFLAGS"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG \
     -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG -DTARNWICK_TESTS=OFF -DTARNWICK_PACKAGING=ON >/dev/null
-cmake --build "$build" -j2
+cmake --build "$build" -j2 >&2
 rm -f "$build"/tarnwick_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/tarnwick_*.deb

@@ -27,7 +27,7 @@ apt_get() {
 
 bash scripts/setup.sh lintian appstream desktop-file-utils libglib2.0-bin xvfb xauth xdotool
 
-deb=$(bash scripts/package.sh | tail -n 1)
+deb=$(bash scripts/package.sh)
 deb="$root/$deb"
 [ -f "$deb" ] || fail "no package made"
 echo "package-check: $deb"
