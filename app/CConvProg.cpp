@@ -182,7 +182,9 @@ void CConvProg::BuildControls()
     QHeaderView* header = m_pLog->header();
     header->setSectionsClickable(false);
     header->setSectionsMovable(true);
-    header->setStretchLastSection(false);
+    // The Description column fills the list, so every row shows its colour
+    // across the whole width.
+    header->setStretchLastSection(true);
     header->setSectionHidden(kColKind, true);
     const QFontMetrics metrics = m_pLog->fontMetrics();
     m_pLog->setColumnWidth(kColNumber, std::max(55, metrics.horizontalAdvance(QStringLiteral("0000 ")) + 16));
