@@ -110,6 +110,7 @@ private slots:
     void refusesBadRecord();
     void refusesBadChunkArguments();
     void ignoresNullAndUnknownHandles();
+    void closeWithoutFlushKeepsNothing_data();
     void closeWithoutFlushKeepsNothing();
     void parallelStreams();
     void segmentsMatchOneEncoder_data();
@@ -507,10 +508,29 @@ void TestLameEnc::ignoresNullAndUnknownHandles()
     QCOMPARE(ReadAll(path), before);
 }
 
+void TestLameEnc::closeWithoutFlushKeepsNothing_data()
+{
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<QByteArray>("threads");
+    QTest::newRow("one encoder") << 4 << QByteArray("1");
+    // Segments of 50 frames: several are in flight on the pool when the
+    // stream is closed; their threads end and their encoders are freed.
+    QTest::newRow("segments in flight") << 600 << QByteArray("3");
+}
+
 void TestLameEnc::closeWithoutFlushKeepsNothing()
 {
-    // The engine closes without a flush when a chunk fails. Such a stream is
-    // not kept for a header, so beWriteVBRHeader afterwards finds nothing.
+    // The engine closes without a flush when a chunk fails or the join is
+    // cancelled. Such a stream is not kept for a header, so
+    // beWriteVBRHeader afterwards finds nothing.
+    QFETCH(int, chunks);
+    QFETCH(QByteArray, threads);
+    qputenv("TARNWICK_ENCODER_THREADS", threads);
+    qputenv("TARNWICK_ENCODER_SEGMENT_FRAMES", "50");
+    auto restore = qScopeGuard([] {
+        qunsetenv("TARNWICK_ENCODER_THREADS");
+        qunsetenv("TARNWICK_ENCODER_SEGMENT_FRAMES");
+    });
     const QString path = PathOf(QStringLiteral("plain.bin"));
     const QByteArray bytes(4096, 'x');
     WriteAll(path, bytes);
@@ -522,9 +542,10 @@ void TestLameEnc::closeWithoutFlushKeepsNothing()
     std::vector<float> samples(chunk, 100.0f);
     std::vector<unsigned char> out(outBytes);
     uint32_t written = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < chunks; ++i) {
         QCOMPARE(m_lib.encode(stream, chunk / 2, samples.data(), samples.data(), out.data(), &written),
                  BE_ERR_SUCCESSFUL);
+        QVERIFY(written <= outBytes);
     }
     QCOMPARE(m_lib.close(stream), BE_ERR_SUCCESSFUL);
     m_lib.writeVbrHeader(QFile::encodeName(path).constData());
