@@ -9,6 +9,7 @@ bounds a join with one encoder stream. Run through bench/run.sh, which builds
 and installs what it needs.
 """
 import argparse
+import filecmp
 import os
 import statistics
 import subprocess
@@ -106,8 +107,9 @@ def main():
             encoder_runs.append(float(enc.stdout.split()[0]))
         encoder_alone = statistics.median(encoder_runs)
 
-        with open(out_t, "rb") as a, open(out_1, "rb") as b:
-            print(f"{recipe['name']}.threads_output_identical {int(a.read() == b.read())} bool")
+        # Compared in blocks: reading the files whole would raise this
+        # process's peak memory, which its later children inherit.
+        print(f"{recipe['name']}.threads_output_identical {int(filecmp.cmp(out_t, out_1, shallow=False))} bool")
         medians = {}
         cpus = {}
         for prog, runs in results.items():

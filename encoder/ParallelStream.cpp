@@ -10,6 +10,22 @@
 
 namespace LameEnc {
 
+namespace {
+
+// Input held by all segments in flight and the one filling, at most; with
+// many threads segments get shorter. Two threads at 48 kHz stereo hold
+// 3 x 1,386 frames x 9,216 bytes = 38 MB and are not shortened.
+constexpr int64_t kInputBudgetBytes = 48 << 20;
+
+int64_t FedBudget(int rate, int channels, int threads)
+{
+    const int64_t frameBytes =
+        int64_t(SegmentPlan::SamplesPerFrame(rate)) * channels * int64_t(sizeof(float));
+    return kInputBudgetBytes / (int64_t(std::max(1, threads) + 1) * frameBytes);
+}
+
+} // namespace
+
 ParallelStream::Segment::~Segment()
 {
     if (flags) {
@@ -19,7 +35,8 @@ ParallelStream::Segment::~Segment()
 
 ParallelStream::ParallelStream(EncoderFactory create, int rate, int channels, int kbps, int threads,
                                int64_t segmentFrames, bool keepsHeaderFrame)
-    : m_create(std::move(create)), m_plan(SegmentPlan::For(rate, segmentFrames)), m_rate(rate),
+    : m_create(std::move(create)),
+      m_plan(SegmentPlan::For(rate, segmentFrames, FedBudget(rate, channels, threads))), m_rate(rate),
       m_channels(channels), m_kbps(kbps), m_threads(std::max(1, threads)), m_headerFrame(keepsHeaderFrame)
 {
     m_totals.samplesPerFrame = m_plan.samplesPerFrame;
@@ -65,6 +82,15 @@ std::unique_ptr<ParallelStream::Segment> ParallelStream::NewSegment(int64_t inde
     if (!s->flags) {
         return nullptr;
     }
+    {
+        // The input buffers of a finished segment, when there is one.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_spareInput.empty()) {
+            s->left = std::move(m_spareInput.back().first);
+            s->right = std::move(m_spareInput.back().second);
+            m_spareInput.pop_back();
+        }
+    }
     const std::size_t samples = static_cast<std::size_t>(m_plan.FedFrames(index) * m_plan.samplesPerFrame);
     s->left.resize(samples);
     s->right.resize(m_channels == 2 ? samples : 0);
@@ -94,7 +120,7 @@ void ParallelStream::Worker()
     }
 }
 
-void ParallelStream::EncodeSegment(Segment& s) const
+void ParallelStream::EncodeSegment(Segment& s)
 {
     const int spf = m_plan.samplesPerFrame;
     std::vector<unsigned char> raw;
@@ -128,11 +154,15 @@ void ParallelStream::EncodeSegment(Segment& s) const
         s.headerTemplate.resize(
             lame_get_lametag_frame(s.flags, s.headerTemplate.data(), s.headerTemplate.size()));
     }
-    // The input is gone with the encoder: memory stays at the segments in flight.
+    // The input buffers go to the next segment: reused rather than freed, so
+    // the allocator's growing mmap threshold does not leave freed segments
+    // in the heap, and the input held stays at (threads + 1) buffers.
     lame_close(s.flags);
     s.flags = nullptr;
-    std::vector<float>().swap(s.left);
-    std::vector<float>().swap(s.right);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_spareInput.emplace_back(std::move(s.left), std::move(s.right));
+    }
 
     // Segment 0 keeps everything up to the next seam, the header frame
     // included; later ones drop their header frame and pre-roll.
@@ -206,6 +236,10 @@ uint32_t ParallelStream::Collect(std::size_t keep, unsigned char* out, std::size
 
 uint32_t ParallelStream::Dispatch(bool last, unsigned char* out, std::size_t capacity, std::size_t* written)
 {
+    // At most one segment per thread in flight besides the one filling.
+    if (const uint32_t code = Collect(static_cast<std::size_t>(m_threads) - 1, out, capacity, written)) {
+        return code;
+    }
     std::unique_ptr<Segment> next;
     if (!last) {
         next = NewSegment(m_filling->index + 1);
@@ -225,10 +259,6 @@ uint32_t ParallelStream::Dispatch(bool last, unsigned char* out, std::size_t cap
                       m_filling->right.begin() + static_cast<std::ptrdiff_t>(m_filling->filled),
                       next->right.begin());
         }
-    }
-    // At most one segment per thread in flight besides the one filling.
-    if (const uint32_t code = Collect(static_cast<std::size_t>(m_threads) - 1, out, capacity, written)) {
-        return code;
     }
     m_filling->last = last;
     {

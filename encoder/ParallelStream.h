@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace LameEnc {
@@ -67,7 +68,7 @@ private:
 
     std::unique_ptr<Segment> NewSegment(int64_t index);
     void Worker();
-    void EncodeSegment(Segment& s) const;
+    void EncodeSegment(Segment& s);
     // Hands the filling segment to the pool and starts the next one.
     uint32_t Dispatch(bool last, unsigned char* out, std::size_t capacity, std::size_t* written);
     // Moves finished segments' frames, in order, into out; with wait, waits
@@ -93,6 +94,7 @@ private:
     std::condition_variable m_changed;
     std::deque<std::unique_ptr<Segment>> m_inFlight; // in stream order
     std::deque<Segment*> m_queue;                    // not yet taken by a pool thread
+    std::vector<std::pair<std::vector<float>, std::vector<float>>> m_spareInput;
     std::atomic<bool> m_stop{false};
     std::vector<std::thread> m_pool;
 };

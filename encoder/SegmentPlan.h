@@ -46,13 +46,18 @@ struct SegmentPlan
     static int PaddingCycle(int rate) { return (rate == 44100 || rate == 22050 || rate == 11025) ? 49 : 1; }
 
     // The plan for a rate; segmentFrames > 0 asks for shorter segments
-    // (rounded up to the cycle).
-    static SegmentPlan For(int rate, int64_t segmentFrames = 0)
+    // (rounded up to the cycle); fedBudget > 0 is the most frames one
+    // encoder may be fed (memory), which shortens segments further, down to
+    // one cycle.
+    static SegmentPlan For(int rate, int64_t segmentFrames = 0, int64_t fedBudget = 0)
     {
         SegmentPlan plan;
         plan.samplesPerFrame = SamplesPerFrame(rate);
         plan.cycle = PaddingCycle(rate);
-        const int64_t longest = int64_t(kMaxSegmentSeconds) * rate / plan.samplesPerFrame;
+        int64_t longest = int64_t(kMaxSegmentSeconds) * rate / plan.samplesPerFrame;
+        if (fedBudget > 0) {
+            longest = std::min(longest, fedBudget - kPreRollFrames - kLookAheadFrames);
+        }
         int64_t frames = segmentFrames > 0 ? (segmentFrames + plan.cycle - 1) / plan.cycle * plan.cycle
                                            : longest / plan.cycle * plan.cycle;
         plan.segmentFrames = std::max<int64_t>(frames, plan.cycle);

@@ -13,6 +13,8 @@ class TestSegmentPlan : public QObject
 private slots:
     void encodersStartOnThePaddingCycle_data();
     void encodersStartOnThePaddingCycle();
+    void memoryBudgetShortensSegments_data();
+    void memoryBudgetShortensSegments();
 };
 
 void TestSegmentPlan::encodersStartOnThePaddingCycle_data()
@@ -63,6 +65,27 @@ void TestSegmentPlan::encodersStartOnThePaddingCycle()
         // The encoder is fed past the segment's end by the look-ahead.
         QCOMPARE(start + plan.FedFrames(k), plan.Seam(k + 1) + SegmentPlan::kLookAheadFrames);
     }
+}
+
+void TestSegmentPlan::memoryBudgetShortensSegments_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<int>("frames"); // L
+    QTest::newRow("44100, roomy budget: 30 s") << 44100 << 5000 << 1127;
+    QTest::newRow("44100, 400 frames") << 44100 << 400 << 245;
+    QTest::newRow("48000, 400 frames") << 48000 << 400 << 264;
+    QTest::newRow("44100, less than one cycle left") << 44100 << 150 << 49;
+}
+
+void TestSegmentPlan::memoryBudgetShortensSegments()
+{
+    QFETCH(int, rate);
+    QFETCH(int, budget);
+    QFETCH(int, frames);
+    const SegmentPlan plan = SegmentPlan::For(rate, 0, budget);
+    QCOMPARE(plan.segmentFrames, int64_t(frames));
+    QCOMPARE(plan.EncoderStart(7) % plan.cycle, 0);
 }
 
 TARNWICK_TEST_MAIN(TestSegmentPlan)
