@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds in release mode, installs ffmpeg for the comparison (benchmark only)
-# and runs the join benchmark. Usage: bench/run.sh [runs]
+# and runs the join benchmark (sets "same", "mixed" and "long"; tarnwick-join
+# with its default threads and with --threads 1, and ffmpeg). Usage: bench/run.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -105,6 +105,18 @@ bool ParseRate(const QString& text, JoinOptions& options, QString& error)
     return true;
 }
 
+bool ParseThreads(const QString& text, JoinOptions& options, QString& error)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1 || value > kMaxEncoderThreads) {
+        error = QStringLiteral("bad thread count '%1': use 1 to %2").arg(text).arg(kMaxEncoderThreads);
+        return false;
+    }
+    options.threads = value;
+    return true;
+}
+
 // One option of the usage text: its names in a column of 25 characters, then
 // its description, wrapped at 80 characters under that column.
 QString OptionLine(const char* names, const QString& description)
@@ -197,6 +209,10 @@ bool ParseJoinOptions(const QStringList& args, JoinOptions& options, QString& er
             if (!takeValue(value) || !ParseRate(value, options, error)) {
                 return false;
             }
+        } else if (arg == QLatin1String("--threads")) {
+            if (!takeValue(value) || !ParseThreads(value, options, error)) {
+                return false;
+            }
         } else if (arg == QLatin1String("--overwrite")) {
             options.overwrite = noValue();
         } else if (arg == QLatin1String("-q") || arg == QLatin1String("--quiet")) {
@@ -241,6 +257,9 @@ QString JoinUsageText()
            OptionLine("  -b, --bitrate KBPS", OneOf(BitrateValues())) +
            OptionLine("      --channels MODE", OneOf(ChannelValues())) +
            OptionLine("      --rate HZ", OneOf(rates)) +
+           OptionLine("      --threads N",
+                      QStringLiteral("encode on N threads at once (default: one per core; 1 = one encoder "
+                                     "stream); the output is the same")) +
            OptionLine("      --overwrite",
                       QStringLiteral("replace an existing OUTPUT (otherwise a numbered name "
                                      "such as \"OUTPUT (2).mp3\" is used)")) +

@@ -5,11 +5,15 @@
 #include <QStringList>
 #include <optional>
 
+// Most encoder threads --threads accepts (the encoder library's limit).
+constexpr int kMaxEncoderThreads = 64;
+
 struct JoinOptions
 {
     std::optional<int> lameBits;    // index into the bit-rate table
     std::optional<int> lameChannel; // 0 auto, 1 mono, 2 stereo, 3 joint, 4 dual
     std::optional<int> freq;        // index into the rate table, 0 = auto
+    std::optional<int> threads;     // encoder threads, 1 = one encoder stream
     bool overwrite = false;
     bool quiet = false;
     bool skipUnusable = false;

@@ -78,6 +78,12 @@ int RunJoin(const JoinOptions& options, const CSettings& settings, const std::ve
     JoinRunner runner(settings);
     runner.AddTask(task);
     JoinConsole console(options.quiet, *runner.Run());
+    // No window to show: the work starts at once.
+    runner.Run()->SetStartPause(false);
+    if (options.threads) {
+        // lame_enc.so reads its thread count when the stream opens.
+        qputenv("TARNWICK_ENCODER_THREADS", QByteArray::number(*options.threads));
+    }
 
     QTimer stopWatch;
     QObject::connect(&stopWatch, &QTimer::timeout, [&runner]() {

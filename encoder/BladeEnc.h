@@ -15,6 +15,12 @@
  *   maximum bit rate are not used.
  * - No ReplayGain analysis, no decoding on the fly, no messages on the terminal.
  * - One chunk holds at most BE_SAMPLES_PER_FRAME samples per channel.
+ * - Without the bit reservoir the stream is encoded by one encoder per core at
+ *   once (TARNWICK_ENCODER_THREADS sets the count; 1 = one encoder), in
+ *   segments of up to 30 s; the output is byte for byte that of one encoder.
+ *   A chunk may then return no bytes and a later one several segments' worth,
+ *   within the buffer size beInitStream reports; beDeinitStream returns the
+ *   rest.
  * - With the Info header flag (offset 64) the first frame of the output is a
  *   placeholder that beWriteInfoTag / beWriteVBRHeader fill with the Info header
  *   (frame count, byte count, encoder delay and padding, for gapless playback).

@@ -3,11 +3,16 @@
 #include "BladeEnc.h"
 #include "StreamRegistry.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <new>
+#include <thread>
 
 using LameEnc::EncoderStream;
+using LameEnc::ParallelStream;
 using LameEnc::StreamPtr;
 using LameEnc::StreamRegistry;
 
@@ -89,9 +94,33 @@ uint32_t ReadSettings(const unsigned char* config, StreamSettings* settings)
     return BE_ERR_SUCCESSFUL;
 }
 
+// Encoder threads of a stream: TARNWICK_ENCODER_THREADS, else one per core.
+// One means a single encoder stream.
+int EncoderThreads()
+{
+    if (const char* value = std::getenv("TARNWICK_ENCODER_THREADS")) {
+        const int n = std::atoi(value);
+        if (n >= 1) {
+            return std::min(n, 64);
+        }
+    }
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// Frames per segment asked for by the tests (TARNWICK_ENCODER_SEGMENT_FRAMES),
+// 0 for the normal length.
+int64_t SegmentFramesSetting()
+{
+    const char* value = std::getenv("TARNWICK_ENCODER_SEGMENT_FRAMES");
+    return value ? std::max(0LL, std::atoll(value)) : 0;
+}
+
 // Creates and configures the encoder; null when libmp3lame refuses.
+// lame_init_params fills process-wide tables: one encoder at a time.
 lame_global_flags* CreateEncoder(const StreamSettings& s)
 {
+    static std::mutex creating;
+    std::lock_guard<std::mutex> lock(creating);
     lame_global_flags* flags = lame_init();
     if (!flags) {
         return nullptr;
@@ -149,6 +178,19 @@ uint32_t InitStream(const unsigned char* config, uint32_t* samplesPerChunk, uint
     stream->samplesPerChunk = BE_SAMPLES_PER_FRAME * static_cast<uint32_t>(settings.channels);
     // Worst case of one call: 1.25 x samples + 7,200 bytes.
     stream->outputBytes = (stream->samplesPerChunk * 5 + 3) / 4 + 7200;
+    // Several encoders need frames that stand alone (no bit reservoir) and
+    // libmp3lame's own header frame when a header is wanted.
+    const int threads = EncoderThreads();
+    if (threads > 1 && settings.noReservoir && !stream->ownInfo.Active()) {
+        stream->parallel = std::make_unique<ParallelStream>(
+            [settings] { return CreateEncoder(settings); }, settings.rate, settings.channels,
+            lame_get_brate(stream->flags), threads, SegmentFramesSetting(), settings.writeInfoTag);
+        if (!stream->parallel->Valid()) {
+            return BE_ERR_INVALID_FORMAT_PARAMETERS;
+        }
+        stream->outputBytes =
+            std::max<uint32_t>(stream->outputBytes, static_cast<uint32_t>(stream->parallel->OutputBound()));
+    }
     *samplesPerChunk = stream->samplesPerChunk;
     *outputBufferBytes = stream->outputBytes;
     *handle = StreamRegistry::Instance().Add(std::move(stream));
@@ -183,6 +225,13 @@ uint32_t EncodeChunk(BeStream handle, uint32_t samplesPerChannel, const float* l
     if (!left || (stream->channels == 2 && !right)) {
         return BE_ERR_INVALID_FORMAT_PARAMETERS;
     }
+    if (stream->parallel) {
+        std::size_t written = 0;
+        const uint32_t code =
+            stream->parallel->Encode(samplesPerChannel, left, right, output, stream->outputBytes, &written);
+        *bytesWritten = static_cast<uint32_t>(written);
+        return code;
+    }
     // Room for the placeholder Info frame in front of the first output.
     const std::size_t reserve = stream->ownInfo.Reserve();
     const int result = lame_encode_buffer_float(stream->flags, left, stream->channels == 2 ? right : nullptr,
@@ -211,6 +260,15 @@ uint32_t Flush(BeStream handle, unsigned char* output, uint32_t* bytesWritten)
     if (stream->flushed) {
         return BE_ERR_SUCCESSFUL;
     }
+    if (stream->parallel) {
+        std::size_t written = 0;
+        const uint32_t code = stream->parallel->Flush(output, stream->outputBytes, &written);
+        if (code == BE_ERR_SUCCESSFUL) {
+            stream->flushed = true;
+        }
+        *bytesWritten = static_cast<uint32_t>(written);
+        return code;
+    }
     const std::size_t reserve = stream->ownInfo.Reserve();
     const int result =
         lame_encode_flush(stream->flags, output + reserve, static_cast<int>(stream->outputBytes - reserve));
@@ -234,7 +292,9 @@ void WriteTag(EncoderStream& stream, const char* path)
     if (!file) {
         return;
     }
-    if (stream.ownInfo.Active()) {
+    if (stream.parallel) {
+        stream.parallel->WriteHeader(file);
+    } else if (stream.ownInfo.Active()) {
         stream.ownInfo.Write(stream.flags, file);
     } else {
         lame_mp3_tags_fid(stream.flags, file);

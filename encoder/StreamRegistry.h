@@ -4,6 +4,7 @@
 
 #include "BladeEnc.h"
 #include "LameInfoFrame.h"
+#include "ParallelStream.h"
 
 #include <lame/lame.h>
 
@@ -35,6 +36,9 @@ struct EncoderStream
     bool tagWritten = false;
     // Our own Info frame where libmp3lame writes none (low bit rates).
     LameInfoFrame ownInfo;
+    // Set when the stream is encoded by several encoders at once; flags then
+    // only describe the settings.
+    std::unique_ptr<ParallelStream> parallel;
 };
 
 using StreamPtr = std::shared_ptr<EncoderStream>;

@@ -55,6 +55,9 @@ public:
     // thread of the previous run to end. False when the run was started before.
     bool Start();
     bool HasStarted() const { return m_bStarted; }
+    // The short pause at the task thread's start, there so a progress window
+    // can show before the work begins. Set before Start.
+    void SetStartPause(bool bPause) { m_bStartPause = bPause; }
     // Clears m_bRunning: every stage stops at its next check.
     void RequestStop();
     void Cancel() { RequestStop(); }
@@ -146,4 +149,5 @@ private:
     std::vector<std::shared_ptr<WorkerThread>> m_arrOldThreads; // earlier stage threads still running
     std::shared_ptr<CJoinRun> m_pPreviousRun;                   // waited for by the task thread
     bool m_bStarted = false;
+    bool m_bStartPause = true; // set before Start, read by the task thread
 };

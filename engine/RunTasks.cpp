@@ -40,7 +40,7 @@ void CJoinRun::RunTasks()
     // Timed against the clock: fifty sleeps of 10 ms each overrun a little
     // and would add up to a noticeably longer start.
     const uint32_t dwWaitStart = GetTickCount();
-    while (IsRunning()) {
+    while (m_bStartPause && IsRunning()) {
         const uint32_t waited = GetTickCount() - dwWaitStart;
         if (waited >= kStartDelayMs) {
             break;

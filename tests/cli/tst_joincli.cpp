@@ -23,9 +23,11 @@ QString JoinProgram()
     return TestEnv::BinDir() + QStringLiteral("/tarnwick-join");
 }
 
-Result RunJoin(const QStringList& args, const QString& workDir = QString())
+Result RunJoin(const QStringList& args, const QString& workDir = QString(),
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     if (!workDir.isEmpty()) {
         p.setWorkingDirectory(workDir);
     }
@@ -89,6 +91,13 @@ private slots:
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"), QStringLiteral("-o"),
                                                        QStringLiteral("x.mp3"), QStringLiteral("a.mp3")}
                                         << "'--fast'";
+        QTest::newRow("no threads") << QStringList{QStringLiteral("--threads=0"), QStringLiteral("-o"),
+                                                   QStringLiteral("x.mp3"), QStringLiteral("a.mp3")}
+                                    << "'0'";
+        QTest::newRow("threads not a number")
+            << QStringList{QStringLiteral("--threads"), QStringLiteral("all"), QStringLiteral("-o"),
+                           QStringLiteral("x.mp3"), QStringLiteral("a.mp3")}
+            << "'all'";
         QTest::newRow("missing value")
             << QStringList{QStringLiteral("a.mp3"), QStringLiteral("-o")} << "'-o'";
     }
@@ -120,6 +129,30 @@ private slots:
         QCOMPARE(DecodeMp3(out).Frames(), 66150LL);
         // Without config the command line creates no Config.ini.
         QVERIFY(!QFile::exists(QDir::homePath() + QStringLiteral("/.config/Tarnwick/Config.ini")));
+    }
+
+    void threadCountKeepsTheFile()
+    {
+        // Segments of 49 frames put several seams into these 8 s.
+        const QString longer = Make(QStringLiteral("long.mp3"), 44100, 2, 8.0);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARNWICK_ENCODER_SEGMENT_FRAMES"), QStringLiteral("49"));
+        QByteArray first;
+        for (const char* threads : {"1", "2", "3"}) {
+            const QString out = Path(QStringLiteral("threads-%1.mp3").arg(QLatin1String(threads)));
+            const Result r = RunJoin({QStringLiteral("-q"), QStringLiteral("--threads"),
+                                      QLatin1String(threads), QStringLiteral("-o"), out, longer, m_a},
+                                     QString(), env);
+            QCOMPARE(r.exitCode, 0);
+            QFile file(out);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            if (first.isEmpty()) {
+                first = bytes;
+                QCOMPARE(DecodeMp3(out).Frames(), 9LL * 44100);
+            }
+            QVERIFY2(bytes == first, threads);
+        }
     }
 
     void optionsAndQuiet()

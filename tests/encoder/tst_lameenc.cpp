@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "TestMain.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <array>
@@ -109,8 +110,11 @@ private slots:
     void refusesBadRecord();
     void refusesBadChunkArguments();
     void ignoresNullAndUnknownHandles();
+    void closeWithoutFlushKeepsNothing_data();
     void closeWithoutFlushKeepsNothing();
     void parallelStreams();
+    void segmentsMatchOneEncoder_data();
+    void segmentsMatchOneEncoder();
 };
 
 EncodeResult TestLameEnc::Encode(const QString& path, const Config& config, const std::vector<float>& signal,
@@ -208,6 +212,9 @@ void TestLameEnc::initTestCase()
 
 void TestLameEnc::reportsChunkAndBufferSizes()
 {
+    // One encoder stream; the bound of several is checked by every Encode.
+    qputenv("TARNWICK_ENCODER_THREADS", "1");
+    auto restore = qScopeGuard([] { qunsetenv("TARNWICK_ENCODER_THREADS"); });
     const struct
     {
         int mode;
@@ -501,10 +508,29 @@ void TestLameEnc::ignoresNullAndUnknownHandles()
     QCOMPARE(ReadAll(path), before);
 }
 
+void TestLameEnc::closeWithoutFlushKeepsNothing_data()
+{
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<QByteArray>("threads");
+    QTest::newRow("one encoder") << 4 << QByteArray("1");
+    // Segments of 50 frames: several are in flight on the pool when the
+    // stream is closed; their threads end and their encoders are freed.
+    QTest::newRow("segments in flight") << 600 << QByteArray("3");
+}
+
 void TestLameEnc::closeWithoutFlushKeepsNothing()
 {
-    // The engine closes without a flush when a chunk fails. Such a stream is
-    // not kept for a header, so beWriteVBRHeader afterwards finds nothing.
+    // The engine closes without a flush when a chunk fails or the join is
+    // cancelled. Such a stream is not kept for a header, so
+    // beWriteVBRHeader afterwards finds nothing.
+    QFETCH(int, chunks);
+    QFETCH(QByteArray, threads);
+    qputenv("TARNWICK_ENCODER_THREADS", threads);
+    qputenv("TARNWICK_ENCODER_SEGMENT_FRAMES", "50");
+    auto restore = qScopeGuard([] {
+        qunsetenv("TARNWICK_ENCODER_THREADS");
+        qunsetenv("TARNWICK_ENCODER_SEGMENT_FRAMES");
+    });
     const QString path = PathOf(QStringLiteral("plain.bin"));
     const QByteArray bytes(4096, 'x');
     WriteAll(path, bytes);
@@ -516,9 +542,10 @@ void TestLameEnc::closeWithoutFlushKeepsNothing()
     std::vector<float> samples(chunk, 100.0f);
     std::vector<unsigned char> out(outBytes);
     uint32_t written = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < chunks; ++i) {
         QCOMPARE(m_lib.encode(stream, chunk / 2, samples.data(), samples.data(), out.data(), &written),
                  BE_ERR_SUCCESSFUL);
+        QVERIFY(written <= outBytes);
     }
     QCOMPARE(m_lib.close(stream), BE_ERR_SUCCESSFUL);
     m_lib.writeVbrHeader(QFile::encodeName(path).constData());
@@ -551,6 +578,136 @@ void TestLameEnc::parallelStreams()
     const DecodedAudio audio = DecodeMp3(paths[0]);
     QVERIFY(audio.ok);
     QCOMPARE(audio.Frames(), recipe.Frames());
+}
+
+// Audio whose seams (at frames 128 + k * 49) fall in digital silence, right
+// after silence, on a transient and in a quiet passage, with a tone and
+// noise elsewhere.
+std::vector<float> SeamSignal(int rate, int channels, long long frames, int samplesPerFrame)
+{
+    std::vector<float> signal = GenerateSignal({.rate = rate,
+                                                .channels = channels,
+                                                .seconds = double(frames) / rate,
+                                                .frequency = 523,
+                                                .rightFrequency = 330,
+                                                .levelDb = -9});
+    const std::vector<float> noise = GenerateSignal({.rate = rate,
+                                                     .channels = channels,
+                                                     .seconds = double(frames) / rate,
+                                                     .signal = FixtureSpec::Signal::Noise,
+                                                     .levelDb = -30});
+    for (std::size_t i = 0; i < signal.size() && i < noise.size(); ++i) {
+        signal[i] += noise[i];
+    }
+    auto seam = [&](int k) { return (128LL + 49LL * k) * samplesPerFrame; };
+    auto scale = [&](long long from, long long to, float factor) {
+        for (long long f = std::max(0LL, from); f < std::min(frames, to); ++f) {
+            for (int c = 0; c < channels; ++c) {
+                signal[std::size_t(f * channels + c)] *= factor;
+            }
+        }
+    };
+    const long long spf = samplesPerFrame;
+    scale(seam(1) - 20 * spf, seam(1) + 20 * spf, 0.0f);   // in digital silence
+    scale(seam(2) - 30 * spf, seam(2), 0.0f);              // right after silence
+    scale(seam(3) - 10 * spf, seam(3), 0.0f);              // a transient on the seam
+    scale(seam(4) - 40 * spf, seam(4) + 40 * spf, 0.003f); // a quiet passage
+    return signal;
+}
+
+void TestLameEnc::segmentsMatchOneEncoder_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("kbps");
+    QTest::addColumn<int>("mode");
+    const struct
+    {
+        int mode;
+        const char* name;
+    } modes[] = {{BE_MODE_MONO, "mono"},
+                 {BE_MODE_STEREO, "stereo"},
+                 {BE_MODE_JSTEREO, "joint"},
+                 {BE_MODE_DUALCHANNEL, "dual"}};
+    for (const int rate : {32000, 44100, 48000}) {
+        for (const int kbps : {32, 128, 320}) {
+            for (const auto& m : modes) {
+                QTest::addRow("%d %s %d", rate, m.name, kbps) << rate << kbps << m.mode;
+            }
+        }
+    }
+    for (const int rate : {22050, 24000, 11025, 8000}) {
+        for (const int kbps : {8, 32, 64, 160}) {
+            if (rate == 8000 && kbps == 160) {
+                continue; // above what MPEG-2.5 allows at 8 kHz
+            }
+            for (const auto& m : modes) {
+                QTest::addRow("%d %s %d", rate, m.name, kbps) << rate << kbps << m.mode;
+            }
+        }
+    }
+}
+
+void TestLameEnc::segmentsMatchOneEncoder()
+{
+    QFETCH(int, rate);
+    QFETCH(int, kbps);
+    QFETCH(int, mode);
+    const int channels = mode == BE_MODE_MONO ? 1 : 2;
+    const int spf = rate >= 32000 ? 1152 : 576;
+    // Five segments of 49 frames after the first one's 128 + 49, and a bit.
+    const long long frames = (128LL + 5 * 49) * spf + 1000;
+    const std::vector<float> signal = SeamSignal(rate, channels, frames, spf);
+    const Config config = MakeConfig(rate, mode, kbps);
+    auto restore = qScopeGuard([] {
+        qunsetenv("TARNWICK_ENCODER_THREADS");
+        qunsetenv("TARNWICK_ENCODER_SEGMENT_FRAMES");
+    });
+    qputenv("TARNWICK_ENCODER_THREADS", "1");
+    const QString onePath = PathOf(QStringLiteral("one.mp3"));
+    const EncodeResult one = Encode(onePath, config, signal);
+    QVERIFY2(one.failure.isEmpty(), qPrintable(one.failure));
+    qputenv("TARNWICK_ENCODER_THREADS", "3");
+    qputenv("TARNWICK_ENCODER_SEGMENT_FRAMES", "49");
+    const QString manyPath = PathOf(QStringLiteral("many.mp3"));
+    const EncodeResult many = Encode(manyPath, config, signal);
+    QVERIFY2(many.failure.isEmpty(), qPrintable(many.failure));
+
+    // Streams whose header libmp3lame writes are made by several encoders.
+    uint32_t chunk = 0, outBytes = 0;
+    BeStream probe = 0;
+    QCOMPARE(m_lib.init(config.data(), &chunk, &outBytes, &probe), BE_ERR_SUCCESSFUL);
+    m_lib.close(probe);
+    const Mp3Scan scan = ScanMp3(onePath);
+    QVERIFY2(scan.ok, qPrintable(scan.error));
+    if (outBytes < 20000) {
+        qInfo("one encoder stream: libmp3lame writes no header at %d kbit/s (the placeholder rule)",
+              scan.maxKbps);
+    }
+
+    const QByteArray a = ReadAll(onePath);
+    const QByteArray b = ReadAll(manyPath);
+    QCOMPARE(b.size(), a.size());
+    if (a != b) {
+        // Tolerated: a joint stereo frame flipped between mid/side and
+        // left/right by the adaptive threshold, within 1 LSB decoded.
+        QCOMPARE(mode, int(BE_MODE_JSTEREO));
+        long long first = 0;
+        while (a[first] == b[first]) {
+            ++first;
+        }
+        const DecodedAudio da = DecodeMp3(onePath), db = DecodeMp3(manyPath);
+        QVERIFY(da.ok && db.ok);
+        QCOMPARE(db.samples.size(), da.samples.size());
+        float worst = 0;
+        for (std::size_t i = 0; i < da.samples.size(); ++i) {
+            worst = std::max(worst, std::fabs(da.samples[i] - db.samples[i]));
+        }
+        qInfo("bytes differ from offset %lld; largest decoded difference %g LSB", first, worst * 32768.0);
+        QVERIFY(worst <= 1.0f / 32768.0f + 1e-7f);
+    }
+    const DecodedAudio audio = DecodeMp3(manyPath);
+    QVERIFY2(audio.ok, qPrintable(audio.error));
+    QCOMPARE(audio.Frames(), frames);
 }
 
 TARNWICK_TEST_MAIN(TestLameEnc)
