@@ -109,15 +109,15 @@ QStringList MakeSet(const QString& work, const SetRecipe& recipe)
     for (int i = 0; i < recipe.files; ++i) {
         const QString path = QDir(folder).filePath(QString::asprintf("%s-%02d-44100-2.mp3", recipe.name, i));
         if (!QFile::exists(path)) {
-            const FixtureSpec spec{.seconds = recipe.seconds,
-                                   .signal =
-                                       i % 2 == 0 ? FixtureSpec::Signal::Sweep : FixtureSpec::Signal::Noise,
-                                   .levelDb = -12.0,
-                                   .bitrate = 128,
-                                   .seed = uint32_t(i + 1)};
+            const FixtureSpec fixture{.seconds = recipe.seconds,
+                                      .signal = i % 2 == 0 ? FixtureSpec::Signal::Sweep
+                                                           : FixtureSpec::Signal::Noise,
+                                      .levelDb = -12.0,
+                                      .bitrate = 128,
+                                      .seed = uint32_t(i + 1)};
             QString error;
             std::fprintf(stderr, "making %s\n", qPrintable(path));
-            if (!MakeMp3(path, spec, &error)) {
+            if (!MakeMp3(path, fixture, &error)) {
                 std::fprintf(stderr, "cannot make %s: %s\n", qPrintable(path), qPrintable(error));
                 return {};
             }
