@@ -53,14 +53,20 @@ ParallelStream::ParallelStream(EncoderFactory create, int rate, int channels, in
 
 ParallelStream::~ParallelStream()
 {
+    StopPool();
+    for (std::thread& t : m_pool) {
+        t.join();
+    }
+}
+
+void ParallelStream::StopPool()
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop.store(true, std::memory_order_release);
     }
+    // Wakes the threads waiting for work: they end now, not at the close.
     m_changed.notify_all();
-    for (std::thread& t : m_pool) {
-        t.join();
-    }
 }
 
 std::size_t ParallelStream::OutputBound() const
@@ -301,7 +307,7 @@ uint32_t ParallelStream::Encode(uint32_t samples, const float* left, const float
     if (code != BE_ERR_SUCCESSFUL) {
         // Nothing after a failure: stop the pool's work, return no bytes.
         m_failed = true;
-        m_stop.store(true, std::memory_order_release);
+        StopPool();
         *written = 0;
     }
     return code;
@@ -322,7 +328,7 @@ uint32_t ParallelStream::Flush(unsigned char* out, std::size_t capacity, std::si
     }
     if (code != BE_ERR_SUCCESSFUL) {
         m_failed = true;
-        m_stop.store(true, std::memory_order_release);
+        StopPool();
         *written = 0;
         return code;
     }

@@ -68,6 +68,8 @@ private:
 
     std::unique_ptr<Segment> NewSegment(int64_t index);
     void Worker();
+    // Ends the pool threads' work: they finish no further segment.
+    void StopPool();
     void EncodeSegment(Segment& s);
     // Hands the filling segment to the pool and starts the next one.
     uint32_t Dispatch(bool last, unsigned char* out, std::size_t capacity, std::size_t* written);
