@@ -4,9 +4,28 @@
 #include "JoinHarness.h"
 #include "JoinRings.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <ctime>
+
+namespace {
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class TestJoin : public QObject
 {
@@ -23,6 +42,7 @@ private slots:
     void awkwardNames();
     void numberedOutputName();
     void pauseAndResume();
+    void pauseStopsEveryEncoderThread();
     void cancelMidJoin();
 
 private:
@@ -319,6 +339,55 @@ void TestJoin::pauseAndResume()
     }
     QCOMPARE(last, 100.0f);
     QCOMPARE(DecodeMp3(output).Frames(), recipe.Frames());
+}
+
+void TestJoin::pauseStopsEveryEncoderThread()
+{
+    // Two encoder threads and short segments: after Pause the segments in
+    // flight finish and then the whole process rests until Resume; the
+    // output is the one a single encoder makes.
+    auto restore = qScopeGuard([] {
+        qunsetenv("TARNWICK_ENCODER_THREADS");
+        qunsetenv("TARNWICK_ENCODER_SEGMENT_FRAMES");
+    });
+    qputenv("TARNWICK_ENCODER_SEGMENT_FRAMES", "49");
+    const FixtureSpec recipe{.rate = 44100, .channels = 2, .seconds = 40.0, .bitrate = 64};
+    const CFileToBeJoin a = MakeSource(Path(QStringLiteral("long.mp3")), recipe);
+    qputenv("TARNWICK_ENCODER_THREADS", "1");
+    const QString single = Path(QStringLiteral("single.mp3"));
+    CollectedJoin one;
+    one.Add({a}, single);
+    QVERIFY(one.Run());
+    QVERIFY(one.Ok());
+
+    qputenv("TARNWICK_ENCODER_THREADS", "2");
+    const QString output = Path(QStringLiteral("paused.mp3"));
+    CollectedJoin runner;
+    runner.Add({a}, output);
+    QVERIFY(runner.Start());
+    QVERIFY(WaitUntil([&] { return runner.run->m_nRunEncoded.load() > 0; }));
+    runner.run->SetPaused(true);
+
+    // Settled once 300 ms pass with less than 15 ms of processor time spent
+    // (the paused threads only look at the flag ten times a second).
+    bool settled = false;
+    double before = ProcessCpuSeconds();
+    for (int i = 0; i < 100 && !settled; ++i) {
+        QTest::qWait(300);
+        const double now = ProcessCpuSeconds();
+        settled = now - before < 0.015;
+        before = now;
+    }
+    QVERIFY2(settled, "the paused join kept using the processor");
+    const uint64_t encoded = runner.run->m_nRunEncoded.load();
+    QTest::qWait(300);
+    QCOMPARE(runner.run->m_nRunEncoded.load(), encoded);
+    QVERIFY(!runner.collector.ended);
+
+    runner.run->SetPaused(false);
+    QVERIFY(runner.Finish());
+    QVERIFY(runner.Ok());
+    QCOMPARE(ReadAll(output), ReadAll(single));
 }
 
 void TestJoin::cancelMidJoin()
