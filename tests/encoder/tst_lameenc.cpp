@@ -2,6 +2,7 @@
 // the results are decoded with libmpg123 and compared with what went in.
 #include "BladeEnc.h"
 #include "Fixtures.h"
+#include "SegmentPlan.h"
 #include "TestMain.h"
 
 #include <QScopeGuard>
@@ -580,7 +581,7 @@ void TestLameEnc::parallelStreams()
     QCOMPARE(audio.Frames(), recipe.Frames());
 }
 
-// Audio whose seams (at frames 128 + k * 49) fall in digital silence, right
+// Audio whose seams (at frames kPreRollFrames + k * 49) fall in digital silence, right
 // after silence, on a transient and in a quiet passage, with a tone and
 // noise elsewhere.
 std::vector<float> SeamSignal(int rate, int channels, long long frames, int samplesPerFrame)
@@ -599,7 +600,7 @@ std::vector<float> SeamSignal(int rate, int channels, long long frames, int samp
     for (std::size_t i = 0; i < signal.size() && i < noise.size(); ++i) {
         signal[i] += noise[i];
     }
-    auto seam = [&](int k) { return (128LL + 49LL * k) * samplesPerFrame; };
+    auto seam = [&](int k) { return (LameEnc::SegmentPlan::kPreRollFrames + 49LL * k) * samplesPerFrame; };
     auto scale = [&](long long from, long long to, float factor) {
         for (long long f = std::max(0LL, from); f < std::min(frames, to); ++f) {
             for (int c = 0; c < channels; ++c) {
@@ -654,8 +655,9 @@ void TestLameEnc::segmentsMatchOneEncoder()
     QFETCH(int, mode);
     const int channels = mode == BE_MODE_MONO ? 1 : 2;
     const int spf = rate >= 32000 ? 1152 : 576;
-    // Five segments of 49 frames after the first one's 128 + 49, and a bit.
-    const long long frames = (128LL + 5 * 49) * spf + 1000;
+    // Five segments of 49 frames after the first one's pre-roll + 49, and a
+    // bit.
+    const long long frames = (LameEnc::SegmentPlan::kPreRollFrames + 5LL * 49) * spf + 1000;
     const std::vector<float> signal = SeamSignal(rate, channels, frames, spf);
     const Config config = MakeConfig(rate, mode, kbps);
     auto restore = qScopeGuard([] {
