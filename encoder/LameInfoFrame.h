@@ -13,6 +13,7 @@
 #include <lame/lame.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,14 +28,23 @@ public:
     static constexpr int kInfoBytes = 156;
 
     // CRC-16 as the Info header uses it (polynomial 0x8005, reflected, start 0).
+    // A byte at a time through a table: it runs over every byte of the
+    // stream.
     static uint16_t Crc16(const unsigned char* data, std::size_t size, uint16_t crc = 0)
     {
-        for (std::size_t i = 0; i < size; ++i) {
-            crc ^= data[i];
-            for (int bit = 0; bit < 8; ++bit) {
-                crc =
-                    (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+        static constexpr std::array<uint16_t, 256> kTable = [] {
+            std::array<uint16_t, 256> table{};
+            for (unsigned n = 0; n < 256; ++n) {
+                unsigned value = n;
+                for (int bit = 0; bit < 8; ++bit) {
+                    value = (value & 1) ? (value >> 1) ^ 0xA001 : value >> 1;
+                }
+                table[n] = static_cast<uint16_t>(value);
             }
+            return table;
+        }();
+        for (std::size_t i = 0; i < size; ++i) {
+            crc = static_cast<uint16_t>((crc >> 8) ^ kTable[(crc ^ data[i]) & 0xFF]);
         }
         return crc;
     }
