@@ -582,8 +582,8 @@ void TestLameEnc::parallelStreams()
 }
 
 // Audio whose seams (at frames kPreRollFrames + k * 49) fall in digital silence, right
-// after silence, on a transient and in a quiet passage, with a tone and
-// noise elsewhere.
+// after silence, on a transient, in a quiet passage and after long
+// near-silence, with a tone and noise elsewhere.
 std::vector<float> SeamSignal(int rate, int channels, long long frames, int samplesPerFrame)
 {
     std::vector<float> signal = GenerateSignal({.rate = rate,
@@ -613,6 +613,11 @@ std::vector<float> SeamSignal(int rate, int channels, long long frames, int samp
     scale(seam(2) - 30 * spf, seam(2), 0.0f);              // right after silence
     scale(seam(3) - 10 * spf, seam(3), 0.0f);              // a transient on the seam
     scale(seam(4) - 40 * spf, seam(4) + 40 * spf, 0.003f); // a quiet passage
+    // Near-silence (-90 dB) from just before the last seam's pre-roll on:
+    // that segment's encoder starts its adaptive threshold afresh where the
+    // single encoder's has been adapting to the drop for two frames.
+    const long long preRoll = LameEnc::SegmentPlan::kPreRollFrames * spf;
+    scale(seam(9) - preRoll - 2 * spf, seam(9) + 20 * spf, 0.00003f);
     return signal;
 }
 
@@ -655,9 +660,9 @@ void TestLameEnc::segmentsMatchOneEncoder()
     QFETCH(int, mode);
     const int channels = mode == BE_MODE_MONO ? 1 : 2;
     const int spf = rate >= 32000 ? 1152 : 576;
-    // Five segments of 49 frames after the first one's pre-roll + 49, and a
+    // Nine segments of 49 frames after the first one's pre-roll + 49, and a
     // bit.
-    const long long frames = (LameEnc::SegmentPlan::kPreRollFrames + 5LL * 49) * spf + 1000;
+    const long long frames = (LameEnc::SegmentPlan::kPreRollFrames + 10LL * 49) * spf + 1000;
     const std::vector<float> signal = SeamSignal(rate, channels, frames, spf);
     const Config config = MakeConfig(rate, mode, kbps);
     auto restore = qScopeGuard([] {
