@@ -23,11 +23,14 @@ namespace LameEnc {
 struct SegmentPlan
 {
     // Frames of real audio each segment's encoder makes before its seam.
-    // Four settle the block-type sequence and the masking smoothing; in joint
-    // stereo the absolute-threshold adjustment adapts over some 30 frames
-    // after near-silence begins and can still flip one frame between
-    // mid/side and left/right with fewer. 128 frames (3.3 s at 44.1 kHz)
-    // removes that as well, at about 11 % more encoding per 30 s segment.
+    // Four settle the block-type sequence and the masking smoothing. The
+    // adaptive absolute threshold takes longer: where a segment's encoder
+    // starts as near-silence begins, 32 or 64 frames still left frames that
+    // differ from one encoder's (in joint stereo, frames of the next loud
+    // passage decoded up to 1,000 LSB apart). 128 frames (3.3 s at 44.1 kHz)
+    // made every such case identical, at about 11 % more encoding per 30 s
+    // segment. (After long digital silence a silent frame at a seam may
+    // still carry other side information; it decodes to the same zeros.)
     static constexpr int kPreRollFrames = 128;
     // Longest segment, in seconds of audio: bounds the memory of the pool.
     static constexpr int kMaxSegmentSeconds = 30;
