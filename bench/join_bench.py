@@ -82,13 +82,15 @@ def main():
     ap.add_argument("--bin", required=True, help="folder of the release build's programs")
     ap.add_argument("--out", required=True, help="work folder for the sets and outputs")
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--sets", default="same,mixed,long", help="comma-separated sets to run")
     args = ap.parse_args()
     args.out = os.path.abspath(args.out)
     args.bin = os.path.abspath(args.bin)
 
     one_stream = dict(os.environ, TARNWICK_ENCODER_THREADS="1")
     cores = os.cpu_count() or 1
-    for recipe in (SAME, MIXED, LONG):
+    wanted = args.sets.split(",")
+    for recipe in (r for r in (SAME, MIXED, LONG) if r["name"] in wanted):
         mixed = recipe is MIXED
         paths = make_set(args.bin, args.out, recipe)
         audio_seconds = recipe["seconds"] * len(paths)
