@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
@@ -320,9 +322,39 @@ void SingleInstance::ReadFrom(QLocalSocket* socket)
     case ActivationReader::State::Complete: {
         const QStringList paths = reader.Paths();
         Finish(socket);
-        emit ActivationRequested(paths);
+        Deliver(paths);
         return;
     }
+    }
+}
+
+// A request that comes before anyone listens (the running copy is still
+// starting, perhaps showing a message box) waits for the first receiver.
+void SingleInstance::Deliver(const QStringList& paths)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::ActivationRequested))) {
+        emit ActivationRequested(paths);
+    } else if (m_pending.size() < kMaxPending) {
+        m_pending.append(paths);
+    } else {
+        emit RequestRejected(QStringLiteral("too many requests before the application was ready"));
+    }
+}
+
+void SingleInstance::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&SingleInstance::ActivationRequested) && !m_pending.isEmpty()) {
+        // After the connecting code has finished: the receiver may still be
+        // setting up when it connects.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QList<QStringList> pending = std::exchange(m_pending, {});
+                for (const QStringList& paths : pending) {
+                    emit ActivationRequested(paths);
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -62,16 +62,24 @@ public:
     // dropped, and how many may be under way at once.
     static constexpr int kReadTimeoutMs = 3000;
     static constexpr int kMaxConnections = 16;
+    // Requests kept while nothing is connected to ActivationRequested; they
+    // are sent, in order, once something is.
+    static constexpr int kMaxPending = 64;
 
 signals:
-    // First copy: a well-formed request arrived.
+    // First copy: a well-formed request arrived (or, one that arrived before
+    // anything was connected, right after the first connection).
     void ActivationRequested(const QStringList& paths);
     // First copy: a connection's input was dropped (malformed, oversized,
     // incomplete or too slow); why says which.
     void RequestRejected(const QString& why);
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     void OnNewConnection();
+    void Deliver(const QStringList& paths);
     void ReadFrom(QLocalSocket* socket);
     void Finish(QLocalSocket* socket);
     void Reject(QLocalSocket* socket, QString why);
@@ -86,4 +94,5 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
     QHash<QLocalSocket*, ActivationReader> m_incoming;
+    QList<QStringList> m_pending; // requests that came before a receiver
 };

@@ -297,6 +297,36 @@ private slots:
         QCOMPARE(rejections.count(), 1);
     }
 
+    // The running copy may still be starting (a message box open) when
+    // requests come: they wait for the first receiver, in order.
+    void requestsWaitForAReceiver()
+    {
+        SingleInstance first(kName, m_dir->path());
+        QCOMPARE(first.Claim(), Role::First);
+        const QList<QStringList> requests{{QStringLiteral("/music/a.mp3")},
+                                          {QStringLiteral("/music/b.mp3"), QStringLiteral("/music/c.mp3")},
+                                          {QStringLiteral("/music/d.mp3")}};
+        auto send = [&](const QStringList& paths) {
+            SingleInstance other(kName, m_dir->path());
+            QCOMPARE(other.Claim(), Role::Second);
+            QVERIFY2(other.SendActivation(paths, kWaitMs), qPrintable(other.LastError()));
+        };
+        send(requests[0]);
+        send(requests[1]);
+        // Read while nothing listens.
+        QTest::qWait(300);
+
+        QSignalSpy activations(&first, &SingleInstance::ActivationRequested);
+        // Not during the connecting code, but right after it.
+        QCOMPARE(activations.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 2, kWaitMs);
+        send(requests[2]);
+        QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 3, kWaitMs);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(activations.at(i).at(0).toStringList(), requests[i]);
+        }
+    }
+
     // Without a folder given: the runtime folder when it is private, else a
     // folder of our own in the temporary folder, else no guard at all.
     void folderChoice_data()
