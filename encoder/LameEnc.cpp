@@ -116,7 +116,10 @@ int64_t SegmentFramesSetting()
 }
 
 // Creates and configures the encoder; null when libmp3lame refuses.
-// lame_init_params fills process-wide tables: one encoder at a time.
+// lame_init_params fills process-wide tables (its quantizer's power tables):
+// one encoder at a time. The parallel encoder makes a segment's encoder
+// while others encode; each call stores the very values already in those
+// tables, so the encoders reading them see no change.
 lame_global_flags* CreateEncoder(const StreamSettings& s)
 {
     static std::mutex creating;
