@@ -157,7 +157,7 @@ void CKovaDlg::SelectStartFolder()
     // Selecting an item signals the change, which loads its folder; with
     // paths given to the program the folder is only selected and the paths
     // are loaded in its place.
-    m_bQuietSelection = m_bStartWithGiven;
+    m_bQuietSelection = !m_arrGivenPaths.isEmpty();
     const QString lastDir = g_Settings.LastDir;
     const bool selected =
         !lastDir.isEmpty() && QFileInfo(lastDir).isDir() && m_pTree->SelectPath(lastDir, false);

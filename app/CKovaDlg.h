@@ -284,9 +284,7 @@ private:
     QStringList m_arrGivenPaths;
     // The start folder has been selected (given paths may load from now).
     bool m_bStarted = false;
-    // Paths were given before the start: the start folder is selected
-    // without loading it.
-    bool m_bStartWithGiven = false;
-    // A tree selection that only selects (no load).
+    // A tree selection that only selects (no load): the start folder's,
+    // when paths were given before the start.
     bool m_bQuietSelection = false;
 };

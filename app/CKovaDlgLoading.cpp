@@ -34,6 +34,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -128,8 +129,6 @@ void CKovaDlg::AddGivenPaths(const QStringList& paths)
         if (QDir::isAbsolutePath(path) && QFileInfo::exists(path))
             m_arrGivenPaths.append(QDir::cleanPath(path));
     }
-    if (!m_bStarted && !m_arrGivenPaths.isEmpty())
-        m_bStartWithGiven = true;
     AddQueuedPaths();
 }
 
@@ -139,15 +138,8 @@ void CKovaDlg::AddQueuedPaths()
         g_bListBusy.load(std::memory_order_acquire) != 0)
         return;
     // A path given twice while the window was busy is loaded once.
-    QStringList paths;
-    QSet<QString> seen;
-    for (const QString& path : std::as_const(m_arrGivenPaths)) {
-        if (!seen.contains(path)) {
-            seen.insert(path);
-            paths.append(path);
-        }
-    }
-    m_arrGivenPaths.clear();
+    QStringList paths = std::exchange(m_arrGivenPaths, {});
+    paths.removeDuplicates();
     OnFilesDropped(paths);
 }
 
