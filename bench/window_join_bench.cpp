@@ -17,6 +17,7 @@
 // into the progress and log messages). Both outputs are decoded once a set
 // and must be the inputs' length. Prints `name value unit` lines.
 // Usage: tarnwick-bench-window-join [WORK] [RUNS]
+#include "BenchFigures.h"
 #include "CConvProg.h"
 #include "CKovaApp.h"
 #include "ConversionTask.h"
@@ -61,19 +62,6 @@ struct SetRecipe
 };
 
 constexpr SetRecipe kSets[] = {{"same", 12, 180.0}, {"short", 6, 20.0}};
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double LoadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
 
 double Seconds(const timeval& tv)
 {

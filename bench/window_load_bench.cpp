@@ -14,6 +14,7 @@
 // one thread, no list). Page cache warm. Prints `name value unit` lines.
 // Usage: tarnwick-bench-window-load [WORK] [RUNS]
 #include "AppEvents.h"
+#include "BenchFigures.h"
 #include "CKovaApp.h"
 #include "CKovaDlg.h"
 #include "CReportCtrl.h"
@@ -302,19 +303,6 @@ double EmptyRoundTripMicroseconds(QObject* receiver, int calls)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
     return clock.nsecsElapsed() / 1e3 / calls;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double LoadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 // Runs one set: warm-up, then runs x (window, readers alone); prints the
