@@ -10,22 +10,6 @@
 
 namespace LameEnc {
 
-namespace {
-
-// Input held by all segments in flight and the one filling, at most; with
-// many threads segments get shorter. Two threads at 48 kHz stereo hold
-// 3 x 1,386 frames x 9,216 bytes = 38 MB and are not shortened.
-constexpr int64_t kInputBudgetBytes = 48 << 20;
-
-int64_t FedBudget(int rate, int channels, int threads)
-{
-    const int64_t frameBytes =
-        int64_t(SegmentPlan::SamplesPerFrame(rate)) * channels * int64_t(sizeof(float));
-    return kInputBudgetBytes / (int64_t(std::max(1, threads) + 1) * frameBytes);
-}
-
-} // namespace
-
 ParallelStream::Segment::~Segment()
 {
     if (flags) {
@@ -35,10 +19,10 @@ ParallelStream::Segment::~Segment()
 
 ParallelStream::ParallelStream(EncoderFactory create, int rate, int channels, int kbps, int threads,
                                int64_t segmentFrames, bool keepsHeaderFrame)
-    : m_create(std::move(create)),
-      m_plan(SegmentPlan::For(rate, segmentFrames, FedBudget(rate, channels, threads))), m_rate(rate),
-      m_channels(channels), m_kbps(kbps), m_threads(std::max(1, threads)), m_headerFrame(keepsHeaderFrame)
+    : m_create(std::move(create)), m_rate(rate), m_channels(channels), m_kbps(kbps),
+      m_threads(SegmentPlan::ThreadsWithinBudget(rate, channels, threads)), m_headerFrame(keepsHeaderFrame)
 {
+    m_plan = SegmentPlan::For(rate, segmentFrames, SegmentPlan::FedBudget(rate, channels, m_threads));
     m_totals.samplesPerFrame = m_plan.samplesPerFrame;
     m_totals.kbps = kbps;
     m_filling = NewSegment(0);
@@ -46,8 +30,18 @@ ParallelStream::ParallelStream(EncoderFactory create, int rate, int channels, in
         return;
     }
     m_pool.reserve(static_cast<std::size_t>(m_threads));
-    for (int i = 0; i < m_threads; ++i) {
-        m_pool.emplace_back([this] { Worker(); });
+    try {
+        for (int i = 0; i < m_threads; ++i) {
+            m_pool.emplace_back([this] { Worker(); });
+        }
+    } catch (...) {
+        // No thread to be had: the ones started end before the error goes
+        // on to the entry point.
+        StopPool();
+        for (std::thread& t : m_pool) {
+            t.join();
+        }
+        throw;
     }
 }
 
@@ -117,7 +111,13 @@ void ParallelStream::Worker()
             s = m_queue.front();
             m_queue.pop_front();
         }
-        EncodeSegment(*s);
+        try {
+            EncodeSegment(*s);
+        } catch (...) {
+            // Out of memory on this thread: the stream fails, the process
+            // goes on.
+            s->error = BE_ERR_ENCODE_FAILED;
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             s->done = true;

@@ -30,7 +30,9 @@ public:
     using EncoderFactory = std::function<lame_global_flags*()>;
 
     // keepsHeaderFrame: the encoders put libmp3lame's empty header frame in
-    // front of their output (Info header wanted and large enough).
+    // front of their output (Info header wanted and large enough). Uses
+    // fewer threads than asked when their segments would not fit the input
+    // budget (SegmentPlan::ThreadsWithinBudget).
     ParallelStream(EncoderFactory create, int rate, int channels, int kbps, int threads,
                    int64_t segmentFrames, bool keepsHeaderFrame);
     ~ParallelStream();

@@ -38,11 +38,41 @@ struct SegmentPlan
     // (its delay and the next granule's analysis) sees real audio.
     static constexpr int kLookAheadFrames = 8;
 
+    // Input held by all segments in flight and the one filling, at most;
+    // with many threads segments get shorter. Two threads at 48 kHz stereo
+    // hold 3 x 1,386 frames x 9,216 bytes = 38 MB and are not shortened.
+    static constexpr int64_t kInputBudgetBytes = 48 << 20;
+    // Shortest segment the budget may leave: twice the pre-roll, so that a
+    // segment's own frames stay most of its encoder's work. Threads beyond
+    // what the budget holds at this length are not used.
+    static constexpr int kMinBudgetSegmentFrames = 2 * kPreRollFrames;
+
     int samplesPerFrame = 1152;
     int cycle = 1;
     int64_t segmentFrames = 0; // L
 
     static int SamplesPerFrame(int rate) { return rate >= 32000 ? 1152 : 576; }
+
+    static int64_t FrameInputBytes(int rate, int channels)
+    {
+        return int64_t(SamplesPerFrame(rate)) * channels * int64_t(sizeof(float));
+    }
+
+    // Most frames one encoder may be fed when threads segments are in flight
+    // and one more fills.
+    static int64_t FedBudget(int rate, int channels, int threads)
+    {
+        return kInputBudgetBytes / (int64_t(std::max(1, threads) + 1) * FrameInputBytes(rate, channels));
+    }
+
+    // The threads (at least one, at most threads) whose segments fit the
+    // budget at no less than kMinBudgetSegmentFrames.
+    static int ThreadsWithinBudget(int rate, int channels, int threads)
+    {
+        const int64_t fed = kMinBudgetSegmentFrames + PaddingCycle(rate) + kPreRollFrames + kLookAheadFrames;
+        const int64_t most = kInputBudgetBytes / (fed * FrameInputBytes(rate, channels)) - 1;
+        return static_cast<int>(std::clamp<int64_t>(threads, 1, std::max<int64_t>(1, most)));
+    }
 
     // Frames after which the padding bit pattern repeats: the frame length
     // in bytes is a whole number at all rates but the 44.1 kHz family.

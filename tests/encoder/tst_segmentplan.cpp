@@ -15,6 +15,8 @@ private slots:
     void encodersStartOnThePaddingCycle();
     void memoryBudgetShortensSegments_data();
     void memoryBudgetShortensSegments();
+    void manyThreadsKeepLongSegments_data();
+    void manyThreadsKeepLongSegments();
 };
 
 void TestSegmentPlan::encodersStartOnThePaddingCycle_data()
@@ -86,6 +88,43 @@ void TestSegmentPlan::memoryBudgetShortensSegments()
     const SegmentPlan plan = SegmentPlan::For(rate, 0, budget);
     QCOMPARE(plan.segmentFrames, int64_t(frames));
     QCOMPARE(plan.EncoderStart(7) % plan.cycle, 0);
+}
+
+void TestSegmentPlan::manyThreadsKeepLongSegments_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("threads");
+    for (const int rate : {8000, 22050, 44100, 48000}) {
+        for (const int channels : {1, 2}) {
+            for (const int threads : {1, 2, 4, 16, 64}) {
+                QTest::addRow("%d Hz, %d ch, %d threads", rate, channels, threads)
+                    << rate << channels << threads;
+            }
+        }
+    }
+}
+
+void TestSegmentPlan::manyThreadsKeepLongSegments()
+{
+    // With many cores the input budget would leave segments shorter than
+    // their pre-roll (at 64 threads, a frame or two each, over the budget
+    // still): fewer threads are used instead.
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(int, threads);
+    const int used = SegmentPlan::ThreadsWithinBudget(rate, channels, threads);
+    QVERIFY(used >= 1 && used <= threads);
+    const SegmentPlan plan = SegmentPlan::For(rate, 0, SegmentPlan::FedBudget(rate, channels, used));
+    QVERIFY2(plan.segmentFrames >= SegmentPlan::kMinBudgetSegmentFrames,
+             qPrintable(QStringLiteral("%1 threads, %2 frames").arg(used).arg(plan.segmentFrames)));
+    QVERIFY((used + 1) * plan.FedFrames(1) * SegmentPlan::FrameInputBytes(rate, channels) <=
+            SegmentPlan::kInputBudgetBytes);
+    if (threads <= 2) {
+        // Two threads keep full-length segments at every rate.
+        QCOMPARE(used, threads);
+        QCOMPARE(plan.segmentFrames, SegmentPlan::For(rate).segmentFrames);
+    }
 }
 
 TARNWICK_TEST_MAIN(TestSegmentPlan)
