@@ -1,12 +1,14 @@
 // Command-line options of tarnwick-join.
 #pragma once
 
+#include "BladeEnc.h"
 #include <QString>
+
 #include <QStringList>
 #include <optional>
 
 // Most encoder threads --threads accepts (the encoder library's limit).
-constexpr int kMaxEncoderThreads = 64;
+constexpr int kMaxEncoderThreads = BE_MAX_THREADS;
 
 struct JoinOptions
 {

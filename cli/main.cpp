@@ -82,7 +82,7 @@ int RunJoin(const JoinOptions& options, const CSettings& settings, const std::ve
     runner.Run()->SetStartPause(false);
     if (options.threads) {
         // lame_enc.so reads its thread count when the stream opens.
-        qputenv("TARNWICK_ENCODER_THREADS", QByteArray::number(*options.threads));
+        qputenv(BE_THREADS_VARIABLE, QByteArray::number(*options.threads));
     }
 
     QTimer stopWatch;

@@ -16,7 +16,7 @@
  * - No ReplayGain analysis, no decoding on the fly, no messages on the terminal.
  * - One chunk holds at most BE_SAMPLES_PER_FRAME samples per channel.
  * - Without the bit reservoir the stream is encoded by one encoder per core at
- *   once (TARNWICK_ENCODER_THREADS sets the count; 1 = one encoder), in
+ *   once (BE_THREADS_VARIABLE sets the count; 1 = one encoder), in
  *   segments of up to 30 s; the output is byte for byte that of one encoder.
  *   A chunk may then return no bytes and a later one several segments' worth,
  *   within the buffer size beInitStream reports; beDeinitStream returns the
@@ -141,6 +141,11 @@ static inline void BeClearConfig(unsigned char* record)
 #define BE_CLOSE_STREAM_NAME "beCloseStream"
 #define BE_WRITE_INFO_TAG_NAME "beWriteInfoTag" /* optional */
 #define BE_WRITE_VBR_HEADER_NAME "beWriteVBRHeader"
+
+/* Encoder threads of a stream: this environment variable, 1 to BE_MAX_THREADS
+ * (1 = one encoder); unset, one per core. */
+#define BE_THREADS_VARIABLE "TARNWICK_ENCODER_THREADS"
+#define BE_MAX_THREADS 64
 
 /* Opens a stream for the record. On success sets the number of interleaved
  * values one chunk takes (BE_SAMPLES_PER_FRAME x channels), the size the output

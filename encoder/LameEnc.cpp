@@ -11,6 +11,7 @@
 #include <new>
 #include <thread>
 
+using LameEnc::CodeOfEncoderResult;
 using LameEnc::EncoderStream;
 using LameEnc::ParallelStream;
 using LameEnc::StreamPtr;
@@ -94,14 +95,14 @@ uint32_t ReadSettings(const unsigned char* config, StreamSettings* settings)
     return BE_ERR_SUCCESSFUL;
 }
 
-// Encoder threads of a stream: TARNWICK_ENCODER_THREADS, else one per core.
+// Encoder threads of a stream: BE_THREADS_VARIABLE, else one per core.
 // One means a single encoder stream.
 int EncoderThreads()
 {
-    if (const char* value = std::getenv("TARNWICK_ENCODER_THREADS")) {
+    if (const char* value = std::getenv(BE_THREADS_VARIABLE)) {
         const int n = std::atoi(value);
         if (n >= 1) {
-            return std::min(n, 64);
+            return std::min(n, BE_MAX_THREADS);
         }
     }
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -198,11 +199,6 @@ uint32_t InitStream(const unsigned char* config, uint32_t* samplesPerChunk, uint
     *outputBufferBytes = stream->outputBytes;
     *handle = StreamRegistry::Instance().Add(std::move(stream));
     return BE_ERR_SUCCESSFUL;
-}
-
-uint32_t CodeOfEncoderResult(int result)
-{
-    return result == -1 ? BE_ERR_BUFFER_TOO_SMALL : BE_ERR_ENCODE_FAILED;
 }
 
 uint32_t EncodeChunk(BeStream handle, uint32_t samplesPerChannel, const float* left, const float* right,

@@ -134,21 +134,8 @@ public:
                std::fflush(file) == 0;
     }
 
-private:
-    int SideInfoBytes() const { return m_mpeg1 ? (m_channels == 2 ? 32 : 17) : (m_channels == 2 ? 17 : 9); }
-    int HeaderBytes() const { return 4 + SideInfoBytes() + kInfoBytes; }
-    int FrameBytes(int kbps) const { return (m_mpeg1 ? 144 : 72) * kbps * 1000 / m_rate; }
-
-    static void Put32(unsigned char* p, uint32_t v)
-    {
-        p[0] = static_cast<unsigned char>(v >> 24);
-        p[1] = static_cast<unsigned char>(v >> 16);
-        p[2] = static_cast<unsigned char>(v >> 8);
-        p[3] = static_cast<unsigned char>(v);
-    }
-
-    // Size of an ID3v2 tag at the start of the file, 0 without one, -1 on a
-    // read error.
+    // Size of an ID3v2 tag (footer included) at the start of the file, 0
+    // without one, -1 on a read error.
     static long Id3v2Size(FILE* file)
     {
         unsigned char h[10];
@@ -161,6 +148,19 @@ private:
         const long body = (long(h[6] & 0x7F) << 21) | (long(h[7] & 0x7F) << 14) | (long(h[8] & 0x7F) << 7) |
                           long(h[9] & 0x7F);
         return 10 + body + ((h[5] & 0x10) ? 10 : 0);
+    }
+
+private:
+    int SideInfoBytes() const { return m_mpeg1 ? (m_channels == 2 ? 32 : 17) : (m_channels == 2 ? 17 : 9); }
+    int HeaderBytes() const { return 4 + SideInfoBytes() + kInfoBytes; }
+    int FrameBytes(int kbps) const { return (m_mpeg1 ? 144 : 72) * kbps * 1000 / m_rate; }
+
+    static void Put32(unsigned char* p, uint32_t v)
+    {
+        p[0] = static_cast<unsigned char>(v >> 24);
+        p[1] = static_cast<unsigned char>(v >> 16);
+        p[2] = static_cast<unsigned char>(v >> 8);
+        p[3] = static_cast<unsigned char>(v);
     }
 
     // The Info header and its LAME extension, as libmp3lame lays them out.

@@ -142,7 +142,7 @@ void ParallelStream::EncodeSegment(Segment& s)
                                                     m_channels == 2 ? s.right.data() + at : nullptr, n,
                                                     buffer.data(), static_cast<int>(buffer.size()));
         if (result < 0) {
-            s.error = result == -1 ? BE_ERR_BUFFER_TOO_SMALL : BE_ERR_ENCODE_FAILED;
+            s.error = CodeOfEncoderResult(result);
             return;
         }
         raw.insert(raw.end(), buffer.begin(), buffer.begin() + result);
@@ -150,7 +150,7 @@ void ParallelStream::EncodeSegment(Segment& s)
     if (s.last) {
         const int result = lame_encode_flush(s.flags, buffer.data(), static_cast<int>(buffer.size()));
         if (result < 0) {
-            s.error = result == -1 ? BE_ERR_BUFFER_TOO_SMALL : BE_ERR_ENCODE_FAILED;
+            s.error = CodeOfEncoderResult(result);
             return;
         }
         raw.insert(raw.end(), buffer.begin(), buffer.begin() + result);
@@ -345,14 +345,9 @@ void ParallelStream::WriteHeader(FILE* file)
     if (!m_flushed || m_header.empty() || !file) {
         return;
     }
-    // Skips an ID3v2 tag, as libmp3lame does.
-    long start = 0;
-    unsigned char h[10];
-    if (std::fread(h, 1, 10, file) == 10 && std::memcmp(h, "ID3", 3) == 0) {
-        start = 10 + ((long(h[6] & 0x7F) << 21) | (long(h[7] & 0x7F) << 14) | (long(h[8] & 0x7F) << 7) |
-                      long(h[9] & 0x7F));
-    }
-    if (std::fseek(file, start, SEEK_SET) == 0) {
+    // After an ID3v2 tag, as libmp3lame writes it.
+    const long start = LameInfoFrame::Id3v2Size(file);
+    if (start >= 0 && std::fseek(file, start, SEEK_SET) == 0) {
         std::fwrite(m_header.data(), 1, m_header.size(), file);
         std::fflush(file);
     }

@@ -3,6 +3,7 @@
 // thread, and the segments' frames are returned in order as they complete.
 #pragma once
 
+#include "BladeEnc.h"
 #include "SegmentPlan.h"
 #include "StreamInfoTag.h"
 
@@ -21,6 +22,12 @@
 #include <vector>
 
 namespace LameEnc {
+
+// The entry points' code for a negative libmp3lame encoding result.
+inline uint32_t CodeOfEncoderResult(int result)
+{
+    return result == -1 ? BE_ERR_BUFFER_TOO_SMALL : BE_ERR_ENCODE_FAILED;
+}
 
 class ParallelStream
 {
